@@ -1,0 +1,607 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kMaxString = 255;  // the length of a string of the run-time library
+constexpr size_t kMaxEnvName = 31;
+constexpr size_t kBufferSize = 4096;
+constexpr uint8_t kCtrlZ = 0x1A;
+constexpr size_t kCtrlZWindow = 128;  // Append looks for a ^Z in this many final bytes
+
+enum class OpenKind { kRead, kAppend, kRewrite };
+
+uint8_t Lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(static_cast<uint8_t>(a[i])) != Lower(static_cast<uint8_t>(b[i]))) return false;
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A name the kernel would read differently (cut at a NUL byte) names no file.
+bool Usable(std::string_view name) {
+  return !name.empty() && name.find('\0') == std::string_view::npos;
+}
+
+int OpenRetry(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool FdValid(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+bool IsDevice(const struct stat& st) {
+  return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+// Writes all of `n` bytes. SIGPIPE and SIGXFSZ are held back meanwhile, so a closed pipe
+// or a file size limit makes the write fail instead of ending the program; a signal
+// this write raised is taken away again before the mask is restored.
+bool WriteAll(int fd, const char* p, size_t n) {
+  if (n == 0) return true;
+  sigset_t held, old, before;
+  sigemptyset(&held);
+  sigaddset(&held, SIGPIPE);
+  sigaddset(&held, SIGXFSZ);
+  pthread_sigmask(SIG_BLOCK, &held, &old);
+  sigemptyset(&before);
+  sigpending(&before);
+  bool ok = true;
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      ok = false;
+      break;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  if (!ok) {
+    sigset_t now;
+    sigemptyset(&now);
+    sigpending(&now);
+    const struct timespec zero {};
+    for (int sig : {SIGPIPE, SIGXFSZ}) {
+      if (sigismember(&now, sig) == 1 && sigismember(&before, sig) != 1 &&
+          sigismember(&old, sig) != 1) {
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, sig);
+        sigtimedwait(&one, nullptr, &zero);
+      }
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return ok;
+}
+
+// Reads up to `n` bytes; -1 on a failure before any byte came.
+ssize_t ReadSome(int fd, void* dst, size_t n) {
+  ssize_t r;
+  do {
+    r = ::read(fd, dst, n);
+  } while (r < 0 && errno == EINTR);
+  return r;
+}
+
+// Cuts a ^Z among the last bytes of a disk file and all after it, as the run-time
+// library did before appending. A file that cannot be read or cut is appended to as is.
+void CutFinalCtrlZ(int wfd, const std::string& path, const struct stat& st) {
+  if (st.st_size <= 0) return;
+  // The write descriptor cannot read; reopen the same file through /proc, else by name.
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", wfd);
+  int rfd = OpenRetry(self, O_RDONLY | O_CLOEXEC);
+  if (rfd < 0) rfd = OpenRetry(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (rfd < 0) return;
+  struct stat rst;
+  if (::fstat(rfd, &rst) != 0 || rst.st_dev != st.st_dev || rst.st_ino != st.st_ino) {
+    ::close(rfd);
+    return;
+  }
+  const off_t window = static_cast<off_t>(kCtrlZWindow);
+  const off_t start = st.st_size > window ? st.st_size - window : 0;
+  char tail[kCtrlZWindow];
+  size_t got = 0;
+  const size_t want = static_cast<size_t>(st.st_size - start);
+  while (got < want) {
+    ssize_t r = ::pread(rfd, tail + got, want - got, start + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  ::close(rfd);
+  const void* z = std::memchr(tail, kCtrlZ, got);
+  if (!z) return;
+  const off_t cut = start + static_cast<off_t>(static_cast<const char*>(z) - tail);
+  while (::ftruncate(wfd, cut) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Names
+
+std::string ResolveName(std::string_view name) {
+  std::string whole(name);
+  if (!Usable(name) || Exists(whole)) return whole;  // the usual case: written exactly so
+
+  std::string out;
+  out.reserve(name.size());
+  size_t pos = 0;
+  bool first = true;
+  bool matching = true;
+  while (true) {
+    size_t slash = name.find('/', pos);
+    std::string_view comp =
+        name.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
+    if (!first) out += '/';
+    if (!matching || comp.empty() || comp == "." || comp == "..") {
+      out += comp;
+    } else {
+      std::string exact = out + std::string(comp);
+      if (Exists(exact)) {
+        out = std::move(exact);
+      } else {
+        const std::string dir = first ? std::string(".") : out;
+        bool found = false;
+        if (DIR* d = ::opendir(dir.c_str())) {
+          while (struct dirent* e = ::readdir(d)) {
+            std::string_view entry(e->d_name);
+            if (entry == "." || entry == "..") continue;
+            if (SameIgnoringCase(entry, comp)) {
+              out += entry;
+              found = true;
+              break;
+            }
+          }
+          ::closedir(d);
+        }
+        if (!found) {
+          // From here on the name is new: it is created as written.
+          matching = false;
+          out += comp;
+        }
+      }
+    }
+    if (slash == std::string_view::npos) break;
+    pos = slash + 1;
+    first = false;
+  }
+  return out;
+}
+
+bool IsFileEntry(std::string_view name) {
+  if (!Usable(name)) return false;
+  struct stat st;
+  return ::stat(ResolveName(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::string FSearch(std::string_view name, std::string_view list) {
+  auto tryName = [](const std::string& candidate) {
+    return candidate.size() <= kMaxString && IsFileEntry(candidate);
+  };
+  std::string candidate(name);
+  if (tryName(candidate)) return candidate;
+  size_t pos = 0;
+  while (pos <= list.size()) {
+    size_t end = list.find_first_of(";:", pos);
+    if (end == std::string_view::npos) end = list.size();
+    std::string_view element = list.substr(pos, end - pos);
+    if (element.empty()) {
+      candidate = std::string(name);
+    } else {
+      candidate = std::string(element);
+      if (candidate.back() != '/') candidate += '/';
+      candidate += name;
+    }
+    if (tryName(candidate)) return candidate;
+    if (end == list.size()) break;
+    pos = end + 1;
+  }
+  return {};
+}
+
+uint8_t UpCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
+
+std::string UpCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(UpCase(static_cast<uint8_t>(c)));
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Text files
+
+struct TextFile::Impl {
+  enum class Mode { kInput, kOutput };
+  Mode mode = Mode::kInput;
+  int fd = -1;
+  bool owned = true;         // false for the standard streams, which stay open
+  bool device = false;       // every write goes out at once
+  bool console = false;      // standard output on the terminal: through the console
+  bool writeFailed = false;  // a write of this opening failed; Close reports it
+  bool readFailed = false;   // the file cannot be read any further
+  size_t pos = 0;            // input: next byte in buf; output: bytes waiting in buf
+  size_t len = 0;            // input: bytes in buf
+  char buf[kBufferSize];
+
+  static Impl* Open(const std::string& name, OpenKind kind);
+
+  bool Flush() {
+    if (mode != Mode::kOutput || pos == 0) return true;
+    bool ok = WriteAll(fd, buf, pos);
+    pos = 0;  // what could not be written is dropped, not retried on every later write
+    if (!ok) writeFailed = true;
+    return ok;
+  }
+
+  // Makes a byte available; false at the end of the file or when it cannot be read.
+  bool Fill() {
+    if (pos < len) return true;
+    if (readFailed) return false;
+    ssize_t r = ReadSome(fd, buf, kBufferSize);
+    if (r <= 0) {
+      if (r < 0) readFailed = true;
+      pos = len = 0;
+      return false;
+    }
+    pos = 0;
+    len = static_cast<size_t>(r);
+    return true;
+  }
+
+  bool Put(const char* p, size_t n) {
+    if (console) {
+      M().crt.Write(std::string_view(p, n));
+      return true;
+    }
+    if (pos + n > kBufferSize && !Flush()) return false;
+    if (n >= kBufferSize) {
+      bool ok = WriteAll(fd, p, n);
+      if (!ok) writeFailed = true;
+      return ok;
+    }
+    std::memcpy(buf + pos, p, n);
+    pos += n;
+    return device ? Flush() : true;
+  }
+};
+
+TextFile::~TextFile() { Close(); }
+
+void TextFile::Assign(std::string_view name) {
+  Close();  // rebinding an open file would lose what it buffered and leak its descriptor
+  name_.assign(name);
+}
+
+bool TextFile::IsOpen() const { return impl_ != nullptr; }
+
+// Opens the bound name in one of the three ways. Shared by Reset, Append and Rewrite.
+TextFile::Impl* TextFile::Impl::Open(const std::string& name, OpenKind kind) {
+  const bool reading = kind == OpenKind::kRead;
+  int fd = -1;
+  bool owned = true;
+  bool console = false;
+  struct stat st;
+  if (name.empty()) {
+    fd = reading ? STDIN_FILENO : STDOUT_FILENO;
+    owned = false;
+    if (!FdValid(fd) || ::fstat(fd, &st) != 0) return nullptr;
+    console = !reading && ::isatty(fd) == 1;
+  } else {
+    if (!Usable(name)) return nullptr;
+    const std::string path = ResolveName(name);
+    int flags = O_CLOEXEC;
+    switch (kind) {
+      case OpenKind::kRead: flags |= O_RDONLY; break;
+      case OpenKind::kAppend: flags |= O_WRONLY | O_APPEND; break;
+      case OpenKind::kRewrite: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    }
+    fd = OpenRetry(path.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    if (kind == OpenKind::kAppend && S_ISREG(st.st_mode)) CutFinalCtrlZ(fd, path, st);
+  }
+  auto* f = new (std::nothrow) Impl;
+  if (!f) {
+    if (owned) ::close(fd);
+    return nullptr;
+  }
+  f->mode = reading ? Mode::kInput : Mode::kOutput;
+  f->fd = fd;
+  f->owned = owned;
+  f->console = console;
+  f->device = IsDevice(st);
+  return f;
+}
+
+bool TextFile::Reset() {
+  Close();
+  impl_ = Impl::Open(name_, OpenKind::kRead);
+  return impl_ != nullptr;
+}
+
+bool TextFile::Append() {
+  Close();
+  impl_ = Impl::Open(name_, OpenKind::kAppend);
+  return impl_ != nullptr;
+}
+
+bool TextFile::Rewrite() {
+  Close();
+  impl_ = Impl::Open(name_, OpenKind::kRewrite);
+  return impl_ != nullptr;
+}
+
+bool TextFile::Close() {
+  if (!impl_) return false;
+  bool ok = impl_->Flush() && !impl_->writeFailed;
+  if (impl_->owned && ::close(impl_->fd) != 0 && errno != EINTR) ok = false;
+  delete impl_;
+  impl_ = nullptr;
+  return ok;
+}
+
+uint8_t TextFile::ReadChar() {
+  if (!impl_ || impl_->mode != Impl::Mode::kInput || !impl_->Fill()) return kCtrlZ;
+  return static_cast<uint8_t>(impl_->buf[impl_->pos++]);
+}
+
+bool TextFile::ReadLn(std::string& line) {
+  line.clear();
+  if (!impl_ || impl_->mode != Impl::Mode::kInput) return false;
+  Impl& f = *impl_;
+  while (f.Fill()) {
+    const uint8_t c = static_cast<uint8_t>(f.buf[f.pos]);
+    if (c == '\r' || c == kCtrlZ) break;
+    if (line.size() < kMaxString) line += static_cast<char>(c);
+    ++f.pos;
+  }
+  if (f.Fill() && f.buf[f.pos] == '\r') {
+    ++f.pos;
+    if (f.Fill() && f.buf[f.pos] == '\n') ++f.pos;
+  }
+  return !f.readFailed;
+}
+
+bool TextFile::Eof() {
+  if (!impl_ || impl_->mode != Impl::Mode::kInput || !impl_->Fill()) return true;
+  return static_cast<uint8_t>(impl_->buf[impl_->pos]) == kCtrlZ;
+}
+
+bool TextFile::Write(uint8_t c) {
+  const char b = static_cast<char>(c);
+  return Write(std::string_view(&b, 1));
+}
+
+bool TextFile::Write(std::string_view s) {
+  if (!impl_ || impl_->mode != Impl::Mode::kOutput) return false;
+  return impl_->Put(s.data(), s.size());
+}
+
+bool TextFile::WriteLn() { return Write(std::string_view("\r\n", 2)); }
+
+// ---------------------------------------------------------------------------------------
+// Byte files
+
+ByteFile::~ByteFile() { Close(); }
+
+bool ByteFile::Reset(std::string_view name) {
+  Close();
+  if (!Usable(name)) return false;
+  int fd = OpenRetry(ResolveName(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+int32_t ByteFile::FileSize() {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_size < 0) return 0;
+  // The size is a signed 32-bit value; a larger file shows the largest one.
+  if (st.st_size > INT32_MAX) return INT32_MAX;
+  return static_cast<int32_t>(st.st_size);
+}
+
+size_t ByteFile::BlockRead(void* dst, size_t n) {
+  if (fd_ < 0) return 0;
+  auto* p = static_cast<char*>(dst);
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ReadSome(fd_, p + got, n - got);
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return got;
+}
+
+bool ByteFile::Close() {
+  if (fd_ < 0) return false;
+  bool ok = ::close(fd_) == 0 || errno == EINTR;
+  fd_ = -1;
+  return ok;
+}
+
+// ---------------------------------------------------------------------------------------
+// Erase and rename
+
+bool Erase(std::string_view name) {
+  if (!Usable(name)) return false;
+  return ::unlink(ResolveName(name).c_str()) == 0;  // a directory fails with EISDIR
+}
+
+bool Rename(std::string_view from, std::string_view to) {
+  if (!Usable(from) || !Usable(to)) return false;
+  const std::string src = ResolveName(from);
+  const std::string dst = ResolveName(to);  // a differently-cased entry counts as existing
+  if (!Exists(src) || Exists(dst)) return false;
+  if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // The file system cannot rename without replacing: a new link cannot replace either.
+  if (::link(src.c_str(), dst.c_str()) == 0) {
+    if (::unlink(src.c_str()) == 0) return true;
+    ::unlink(dst.c_str());
+    return false;
+  }
+  if (errno == EEXIST) return false;
+  if (Exists(dst)) return false;
+  return ::rename(src.c_str(), dst.c_str()) == 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Whole files: read in one piece, replaced in one piece
+
+bool ReadWholeFile(std::string_view name, std::string& bytes) {
+  bytes.clear();
+  if (!Usable(name)) return false;
+  const int fd = OpenRetry(ResolveName(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  char chunk[65536];
+  while (ok) {
+    const ssize_t r = ReadSome(fd, chunk, sizeof chunk);
+    if (r < 0) ok = false;
+    if (r <= 0) break;
+    bytes.append(chunk, static_cast<size_t>(r));
+  }
+  ::close(fd);
+  if (!ok) bytes.clear();
+  return ok;
+}
+
+bool ReplaceFile(std::string_view target, std::string_view temp, std::string_view bytes) {
+  if (!Usable(target) || !Usable(temp)) return false;
+  const std::string dst = ResolveName(target);
+  const std::string tmp = ResolveName(temp);
+  struct stat old;
+  const bool hadOld = ::stat(dst.c_str(), &old) == 0;
+  if (hadOld && !S_ISREG(old.st_mode)) return false;  // only a plain file is replaced
+
+  const int fd = OpenRetry(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  struct stat made;
+  bool ok = ::fstat(fd, &made) == 0 && S_ISREG(made.st_mode);
+  ok = ok && WriteAll(fd, bytes.data(), bytes.size());
+  if (ok && hadOld) ::fchmod(fd, old.st_mode & 07777);  // the message keeps its permissions
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && ::rename(tmp.c_str(), dst.c_str()) == 0;
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  // The rename is on disk only when the directory is.
+  std::string dir = dst.find('/') == std::string::npos ? "." : dst.substr(0, dst.rfind('/'));
+  if (dir.empty()) dir = "/";
+  const int dfd = OpenRetry(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Environment, arguments, directories
+
+std::string GetEnv(std::string_view name) {
+  const std::string key = UpCase(name.substr(0, kMaxEnvName));
+  if (!Usable(key) || key.find('=') != std::string::npos) return {};
+  const char* value = std::getenv(key.c_str());
+  if (!value) return {};
+  return std::string(value, strnlen(value, kMaxString));
+}
+
+int ParamCount() { return static_cast<int>(M().args.size()); }
+
+std::string ParamStr(int n) {
+  const auto& args = M().args;
+  if (n < 1 || static_cast<size_t>(n) > args.size()) return {};
+  return args[static_cast<size_t>(n) - 1].substr(0, kMaxString);
+}
+
+namespace {
+
+std::string ParentOf(const std::string& path) {
+  size_t end = path.find_last_not_of('/');
+  if (end == std::string::npos) return "/";
+  size_t slash = path.find_last_of('/', end);
+  if (slash == std::string::npos) return ".";
+  size_t keep = path.find_last_not_of('/', slash);
+  return keep == std::string::npos ? "/" : path.substr(0, keep + 1);
+}
+
+}  // namespace
+
+std::string DataDir() {
+  std::string program = M().programPath;
+  if (program.find('/') == std::string::npos) {
+    // A bare name (or none) tells no directory; ask the kernel for the running file.
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    program.assign(buf, static_cast<size_t>(n));
+  } else if (char* real = ::realpath(program.c_str(), nullptr)) {
+    program = real;  // follow a link to where the program and its data really are
+    std::free(real);
+  }
+  std::string prefix = ParentOf(ParentOf(program));
+  if (prefix == "/") prefix.clear();
+  return prefix + "/share/borvante";
+}
+
+std::string ConfigDir() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/borvante";  // relative ones are invalid
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h && *h) {
+    home = h;
+  } else if (const struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
+    home = pw->pw_dir;
+  }
+  if (home.empty()) return {};
+  if (home.size() > 1 && home.back() == '/') home.pop_back();
+  return home + "/.config/borvante";
+}
+
+}  // namespace platform

@@ -1,0 +1,105 @@
+// DOS files and names on Linux: case-insensitive names, search lists, text files with
+// the run-time library's rules, byte files, erase and rename.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Resolves `name` component by component to existing directory entries that match it
+// ignoring the case of a to z (an exact match first). Components without a match, and
+// all after them, stay as written, so a new file is created under the name as given.
+std::string ResolveName(std::string_view name);
+
+// True when `name` (resolved) exists and is not a directory.
+bool IsFileEntry(std::string_view name);
+
+// Tries `name` unchanged, then behind each element of `list` ("/" between them). Elements
+// end at ";" or ":"; an empty element is the current directory. Gives the first candidate
+// that names an existing entry which is not a directory, in the form it was tried; empty
+// when there is none.
+std::string FSearch(std::string_view name, std::string_view list);
+
+// a to z become A to Z; every other byte stays.
+uint8_t UpCase(uint8_t c);
+std::string UpCase(std::string_view s);
+
+// A text file with the run-time library's rules. Every operation reports its own success;
+// none stops the program. An empty name is standard input for reading and standard output
+// for writing; on a terminal that output goes through the console at the cursor.
+class TextFile {
+ public:
+  TextFile() = default;
+  ~TextFile();  // closes an open file, writing out what is buffered
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  void Assign(std::string_view name);
+  bool Reset();    // open for reading
+  bool Append();   // open an existing file for writing at its end (cuts a final ^Z)
+  bool Rewrite();  // create, or empty an existing file
+  bool Close();    // writes out the rest; standard streams stay open
+  bool IsOpen() const;
+
+  // Reading.
+  uint8_t ReadChar();               // the next byte; 0x1A at the end or on a failure
+  bool ReadLn(std::string& line);   // up to CR or ^Z, at most 255 bytes; skips CR and one LF
+  bool Eof();                       // no byte left, the next byte is ^Z, or unreadable
+
+  // Writing; buffered, and written at once on a device.
+  bool Write(uint8_t c);
+  bool Write(std::string_view s);
+  bool WriteLn();  // CR LF
+
+ private:
+  struct Impl;
+  Impl* impl_ = nullptr;
+  std::string name_;
+};
+
+// A file of bytes, read only (font files).
+class ByteFile {
+ public:
+  ByteFile() = default;
+  ~ByteFile();
+  ByteFile(const ByteFile&) = delete;
+  ByteFile& operator=(const ByteFile&) = delete;
+
+  bool Reset(std::string_view name);
+  int32_t FileSize();                      // 0 when not open
+  size_t BlockRead(void* dst, size_t n);   // bytes read, in file order
+  bool Close();
+
+ private:
+  int fd_ = -1;
+};
+
+// The whole content of an existing file; false on any failure to open or read it.
+bool ReadWholeFile(std::string_view name, std::string& bytes);
+
+// Writes `bytes` to the file `temp`, flushes it to disk and renames it over `target` in
+// one step, so `target` is either left as it was or holds all of `bytes`. On a failure
+// `temp` is removed and `target` is untouched.
+bool ReplaceFile(std::string_view target, std::string_view temp, std::string_view bytes);
+
+bool Erase(std::string_view name);                         // a missing file is a failure
+bool Rename(std::string_view from, std::string_view to);   // `to` must not exist
+
+// The environment: a variable's value cut to 255 characters, empty when unset; the
+// name is cut to 31 characters and upper-cased before the exact match.
+std::string GetEnv(std::string_view name);
+
+// The program's arguments, from the current machine: their number, and argument n
+// (1-based; empty past the number), each cut to 255 characters.
+int ParamCount();
+std::string ParamStr(int n);
+
+// share/borvante beside the program's bin directory; empty when it cannot be told.
+std::string DataDir();
+// $XDG_CONFIG_HOME/borvante, or ~/.config/borvante.
+std::string ConfigDir();
+
+}  // namespace platform

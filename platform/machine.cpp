@@ -1,0 +1,54 @@
+#include "platform/machine.h"
+
+namespace platform {
+
+volatile std::sig_atomic_t g_pendingStop = kNoStop;
+
+namespace {
+Machine* g_current = nullptr;
+}
+
+Machine::Machine() : previous_(g_current) { g_current = this; }
+
+Machine::~Machine() { g_current = previous_; }
+
+Machine& M() {
+  if (!g_current) {
+    static Machine* fallback = new Machine;  // lives for the process; registers itself
+    (void)fallback;
+  }
+  return *g_current;
+}
+
+void Machine::Update() {
+  if (display) display->Update(screen);
+}
+
+void Machine::CheckBreak() {
+  if (ending) return;  // the exit chain is already running
+  int stop = g_pendingStop;
+  if (stop == kNoStop) return;
+  if (stop == kBreak) {
+    g_pendingStop = kNoStop;  // the echo below is a console write too
+    crt.Write("^C");
+    crt.WriteLn();
+  }
+  Halt(255);
+}
+
+Keystroke Machine::WaitKey() {
+  for (;;) {
+    CheckBreak();
+    Update();
+    if (!keys) {
+      g_pendingStop = kHangup;  // no keyboard at all: nothing will ever come
+      continue;
+    }
+    if (std::optional<Keystroke> k = keys->WaitKey()) {
+      CheckBreak();
+      return *k;
+    }
+  }
+}
+
+}  // namespace platform

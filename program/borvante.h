@@ -1,0 +1,72 @@
+// BORVANTE: short texts as large lettering of block characters, on the screen and
+// appended to a text file. The main program's globals are the members of one object.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modules/recuadro.h"
+#include "platform/files.h"
+
+namespace borvante {
+
+inline constexpr std::string_view version = "1.1";
+
+// Fonts taller than the PC's 16 rows are loaded whole; a glyph keeps at most this many rows.
+inline constexpr int kMaxFontRows = 255;
+
+class Borvante {
+ public:
+  Borvante();
+  ~Borvante();
+  Borvante(const Borvante&) = delete;
+  Borvante& operator=(const Borvante&) = delete;
+
+  // Keys that end editing in the text box: Enter and Esc.
+  recuadro::LIST Normal = {0, 0, 0, 0, 0, 0, 0, 0, 13, 27, 0};
+  uint8_t FillChar = 0xDB;    // █, where a glyph pixel is set
+  uint8_t ShadowChar = 0xB2;  // ▓, the shadow right of a pixel
+  uint8_t SpaceChar = 0x20;
+  std::string StdFile = "BORVANTE.TXT";
+  std::vector<uint8_t> FONT;  // FontH bytes per character, 256 characters
+  uint8_t FontH = 0;
+  bool DoShadow = false;
+  uint8_t X = 0;  // screen column of the next banner character
+  bool Golded = false;
+  std::string FS;  // font file name
+  platform::TextFile T;
+  recuadro::TextBox R;
+  std::string texto;
+
+  // The driver: first screen, configuration, command line, font, then the input loop.
+  // Ends the program (exit code 0) and does not return.
+  [[noreturn]] void Main();
+
+  // Configuration and command line.
+  void CheckCFG();
+  void CheckParams();
+  [[noreturn]] void Help();
+
+  // The font: the name completed with its default and extension, then loaded.
+  void SettleFontName();
+  void LoadFont(std::string S);
+
+  // The banner of S, to T and to the console.
+  void Doit(std::string_view S);
+  void DoubleWrite(uint8_t A);
+
+  // Insertion into the mail editor's message: banners collected in TMP.TMP during the run,
+  // put before the message's first closing line at its end.
+  void PrepareGolded();
+  void InsertFile();
+
+ private:
+  void TitleLine();
+};
+
+// Module start-ups in their order, before the main program runs.
+void StartModules();
+
+}  // namespace borvante

@@ -1,0 +1,81 @@
+#include "modules/errors.h"
+#include "modules/paracaja.h"
+#include "modules/recuadro.h"
+#include "platform/cp437.h"
+#include "platform/machine.h"
+#include "program/borvante.h"
+
+namespace borvante {
+
+Borvante::Borvante() : FONT(256 * kMaxFontRows, 0) {}
+
+Borvante::~Borvante() {
+  // A break or an error can end the program while the box holds its text.
+  R.Release();
+}
+
+void StartModules() {
+  errors::StartUp();
+  paracaja::StartUp();
+  recuadro::StartUp();
+}
+
+void Borvante::TitleLine() {
+  platform::Console& crt = platform::M().crt;
+  crt.TextAttr = 0x4E;
+  crt.Write(" BORVANTE ");
+  crt.Write(version);
+  crt.ClrEol();
+  crt.WriteLn();
+}
+
+void Borvante::Main() {
+  platform::Console& crt = platform::M().crt;
+  Golded = false;
+  crt.TextAttr = 0x1F;
+  crt.ClrScr();
+  DoShadow = false;
+  CheckCFG();
+  TitleLine();
+  FS.clear();
+  CheckParams();
+  SettleFontName();
+  LoadFont(FS);
+
+  for (;;) {
+    crt.TextAttr = 0x1F;
+    crt.ClrScr();
+    TitleLine();
+
+    if (StdFile == "GOLDED.MSG") PrepareGolded();  // the bare name only: no drive, no directory
+    T.Assign(StdFile);
+    if (!T.Append()) T.Rewrite();
+
+    R.Init("TEXTO", 9, 34, 7, 45, 9, 0x71, 0x70, true);
+    R.Edit(Normal);  // Esc does not cancel: the text is taken either way
+    texto = R.GetText();
+    R.Release();
+
+    crt.Window(1, 2, 80, 25);
+    crt.TextAttr = 0x07;
+    crt.ClrScr();
+    crt.Window(1, 1, 80, 25);
+    crt.GotoXY(1, 3);
+    X = 1;
+    Doit(texto);
+
+    crt.GotoXY(1, 25);
+    crt.Write(" Pulse una tecla para continuar...");
+    if (!texto.empty()) crt.ReadKey();
+    T.Close();
+    if (texto.empty()) break;
+  }
+
+  if (Golded) InsertFile();
+  crt.GotoXY(1, 25);
+  crt.ClrEol();
+  crt.GotoXY(1, 24);
+  platform::Halt(0);
+}
+
+}  // namespace borvante

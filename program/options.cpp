@@ -1,0 +1,48 @@
+#include "platform/cp437.h"
+#include "platform/machine.h"
+#include "program/borvante.h"
+#include "program/search.h"
+
+namespace borvante {
+
+void Borvante::CheckCFG() {
+  std::string S = SearchFor("BORVANTE.CFG", SearchKind::kConfig);
+  if (S.empty()) return;
+  platform::TextFile cfg;
+  cfg.Assign(S);
+  if (!cfg.Reset()) return;
+  // Three bytes taken as they are; a file that ends early yields 0x1A for each missing one.
+  SpaceChar = cfg.ReadChar();
+  ShadowChar = cfg.ReadChar();
+  FillChar = cfg.ReadChar();
+  cfg.Close();
+}
+
+void Borvante::CheckParams() {
+  if (platform::ParamStr(1) == "/h") Help();
+  const int count = platform::ParamCount();
+  for (int I = 1; I <= count; ++I) {
+    std::string S = platform::UpCase(platform::ParamStr(I));
+    if (S == "/S") DoShadow = true;
+    if (S.compare(0, 2, "/C") == 0) FS = S.substr(2);
+    if (S.compare(0, 2, "/F") == 0) StdFile = S.substr(2);
+  }
+}
+
+void Borvante::Help() {
+  platform::Console& crt = platform::M().crt;
+  crt.TextAttr = 0x07;
+  crt.ClrScr();
+  crt.WriteLn("BORVANTE " + std::string(version));
+  crt.WriteLn();
+  crt.WriteLn("SINTAXIS: BORVANTE [/c<font>[.FNT]] [/s] [/f<fichero>]");
+  crt.WriteLn();
+  crt.WriteLn(platform::Cp437("Por defecto cargará el font NORMAL.FNT y usará el fichero BORVANTE.TXT"));
+  crt.WriteLn();
+  crt.WriteLn("/s    -> Caracteres con sombra");
+  crt.WriteLn(platform::Cp437("/f    -> Indica a que fichero se añadirá el texto."));
+  crt.WriteLn();
+  platform::Halt(0);
+}
+
+}  // namespace borvante

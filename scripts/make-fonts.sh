@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Regenerates the bundled fonts in fonts/ from Debian's console fonts with borvante-fnt.
+# Installs the font packages when they are missing and builds the converter on its own,
+# so the rest of the build need not work. Usage: scripts/make-fonts.sh [OUTPUT_DIR]
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+OUT=${1:-$ROOT/fonts}
+FONTDIR=/usr/share/consolefonts
+PACKAGES=(console-setup-linux zlib1g-dev)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing packages: ${missing[*]}" >&2
+  SUDO=()
+  [ "$(id -u)" -eq 0 ] || SUDO=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${SUDO[@]}" apt-get update -qq || true
+  "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+FNT=${BORVANTE_FNT:-}
+if [ -z "$FNT" ]; then
+  FNT=$WORK/borvante-fnt
+  "${CXX:-c++}" -std=c++20 -O2 -I"$ROOT" -o "$FNT" \
+    "$ROOT/tools/fnt/main.cpp" "$ROOT/tools/fnt/fontconv.cpp" "$ROOT/platform/cp437.cpp" -lz
+fi
+
+mkdir -p "$OUT"
+# convert_font NAME LABEL SOURCE [FILL...]: the fill fonts are other charset slices of the same
+# design, for the CP437 characters the first slice lacks.
+convert_font() {
+  local name=$1 label=$2
+  shift 2
+  local sources=()
+  for s in "$@"; do sources+=("$FONTDIR/$s.psf.gz"); done
+  echo "$name <- $*" >&2
+  "$FNT" -o "$OUT/$name" -l "$label" "${sources[@]}"
+}
+
+convert_font NORMAL.FNT  VGA16        Uni2-VGA16 FullGreek-VGA16
+convert_font FINO8.FNT   VGA8         Uni2-VGA8 FullGreek-VGA8
+convert_font MEDIO14.FNT Terminus14   Uni2-Terminus14 FullGreek-Terminus14
+convert_font NEGRI14.FNT TermBold14   Uni2-TerminusBold14 FullGreek-TerminusBold14
+convert_font NEGRITA.FNT TermBold16   Uni2-TerminusBold16 FullGreek-TerminusBold16
+convert_font ALTO.FNT    Fixed18      Uni2-Fixed18 FullGreek-Fixed18
+
+for p in console-setup-linux; do
+  echo "$p $(dpkg-query -W -f='${Version}' "$p")" >&2
+done

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "platform/progend.h"
+#include "test_support.h"
+
+using testing_support::TestMachine;
+
+namespace {
+
+TEST(Console, EightyCharactersFromColumnOneWrapToNextRow) {
+  TestMachine t;
+  auto& crt = t.m.crt;
+  crt.GotoXY(1, 5);
+  crt.Write(std::string(80, 'x'));
+  EXPECT_EQ(t.CursorX(), 1);
+  EXPECT_EQ(t.CursorY(), 6);
+  EXPECT_EQ(t.Row(5), std::string(80, 'x'));
+}
+
+TEST(Console, BottomRightCellScrollsTheWindow) {
+  TestMachine t;
+  auto& crt = t.m.crt;
+  crt.TextAttr = 0x1F;
+  crt.GotoXY(1, 1);
+  crt.Write("top");
+  crt.GotoXY(1, 25);
+  crt.Write("last");
+  crt.GotoXY(80, 25);
+  crt.TextAttr = 0x4E;
+  crt.Write("Z");
+  EXPECT_EQ(t.Text(1, 24, 4), "last");
+  EXPECT_EQ(t.Text(80, 24, 1), "Z");
+  EXPECT_EQ(t.Row(25), std::string(80, ' '));
+  EXPECT_EQ(t.Attr(1, 25), 0x4E);  // the new row takes TextAttr
+  EXPECT_EQ(t.CursorX(), 1);
+  EXPECT_EQ(t.CursorY(), 25);
+  EXPECT_NE(t.Text(1, 1, 3), "top");
+}
+
+TEST(Console, LineFeedThenReturnEndsWhereReturnThenLineFeedDoes) {
+  TestMachine a, b;
+  a.m.crt.GotoXY(10, 4);
+  a.m.crt.Write("\n\r");
+  const int ax = a.CursorX(), ay = a.CursorY();
+  b.m.crt.GotoXY(10, 4);
+  b.m.crt.Write("\r\n");
+  EXPECT_EQ(ax, b.CursorX());
+  EXPECT_EQ(ay, b.CursorY());
+  EXPECT_EQ(ax, 1);
+  EXPECT_EQ(ay, 5);
+}
+
+TEST(Console, ControlCharacters) {
+  TestMachine t;
+  auto& crt = t.m.crt;
+  crt.GotoXY(1, 3);
+  crt.Write("ab\bc");
+  EXPECT_EQ(t.Text(1, 3, 3), "ac ");
+  crt.GotoXY(1, 3);
+  crt.Write("\b");  // no move left of the window's left column
+  EXPECT_EQ(t.CursorX(), 1);
+  crt.Write("\a\a");
+  EXPECT_EQ(t.m.screen.bells, 2u);
+  EXPECT_EQ(t.CursorX(), 1);
+}
+
+TEST(Console, WindowConfinesWritesClearsAndScrolls) {
+  TestMachine t;
+  auto& crt = t.m.crt;
+  crt.TextAttr = 0x1F;
+  crt.ClrScr();
+  crt.Window(11, 6, 20, 7);
+  EXPECT_EQ(t.CursorX(), 11);
+  EXPECT_EQ(t.CursorY(), 6);
+  crt.TextAttr = 0x70;
+  crt.ClrScr();
+  EXPECT_EQ(t.Attr(11, 6), 0x70);
+  EXPECT_EQ(t.Attr(20, 7), 0x70);
+  EXPECT_EQ(t.Attr(10, 6), 0x1F);
+  EXPECT_EQ(t.Attr(21, 7), 0x1F);
+  crt.Write("0123456789abcdefghijKL");  // fills both rows, then scrolls once
+  EXPECT_EQ(t.Text(11, 6, 10), "abcdefghij");
+  EXPECT_EQ(t.Text(11, 7, 10), "KL        ");
+  EXPECT_EQ(t.Text(1, 6, 10), std::string(10, ' '));
+  EXPECT_EQ(crt.WhereX(), 3);
+  EXPECT_EQ(crt.WhereY(), 2);
+  crt.GotoXY(11, 1);  // outside the window: ignored
+  EXPECT_EQ(crt.WhereX(), 3);
+}
+
+TEST(Console, InvalidWindowsAreIgnored) {
+  struct Case {
+    uint8_t x1, y1, x2, y2;
+  };
+  for (Case c : {Case{0, 1, 80, 25}, Case{1, 0, 80, 25}, Case{5, 1, 4, 25}, Case{1, 5, 80, 4},
+                 Case{1, 1, 81, 25}, Case{1, 1, 80, 26}}) {
+    TestMachine t;
+    t.m.crt.Window(c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(t.m.crt.winLeft, 0);
+    EXPECT_EQ(t.m.crt.winTop, 0);
+    EXPECT_EQ(t.m.crt.winRight, 79);
+    EXPECT_EQ(t.m.crt.winBottom, 24);
+  }
+}
+
+TEST(Console, ClrEolPaintsToTheWindowsRightColumnAndKeepsTheCursor) {
+  TestMachine t;
+  auto& crt = t.m.crt;
+  crt.Write("hello");
+  crt.GotoXY(3, 1);
+  crt.TextAttr = 0x4E;
+  crt.ClrEol();
+  EXPECT_EQ(t.Text(1, 1, 5), "he   ");
+  EXPECT_EQ(t.Attr(80, 1), 0x4E);
+  EXPECT_EQ(t.Attr(2, 1), 0x07);
+  EXPECT_EQ(t.CursorX(), 3);
+}
+
+TEST(Console, NumbersAreWrittenInDecimal) {
+  TestMachine t;
+  t.m.crt.WriteNum(203);
+  t.m.crt.WriteNum(-7);
+  EXPECT_EQ(t.Text(1, 1, 5), "203-7");
+}
+
+TEST(Console, BreakIsActedUponAtTheNextWrite) {
+  TestMachine t;
+  t.m.crt.GotoXY(5, 10);
+  platform::g_pendingStop = platform::kBreak;
+  try {
+    t.m.crt.Write("never");
+    FAIL() << "the write went on";
+  } catch (const platform::ProgramEnd& e) {
+    EXPECT_EQ(e.code, 255);
+  }
+  EXPECT_EQ(t.Text(5, 10, 5), "^C   ");
+  EXPECT_EQ(t.CursorX(), 1);
+  EXPECT_EQ(t.CursorY(), 11);
+}
+
+TEST(Console, TerminationEndsWithoutWriting) {
+  TestMachine t;
+  platform::g_pendingStop = platform::kTerminate;
+  EXPECT_THROW(t.m.crt.ReadKey(), platform::ProgramEnd);
+  EXPECT_EQ(t.Row(1), std::string(80, ' '));
+}
+
+TEST(Console, ReadKeyConsumesAnExtendedKeyWhole) {
+  TestMachine t;
+  t.input.Press({0x4B00, 'a'});
+  EXPECT_EQ(t.m.crt.ReadKey(), 0x4B00);
+  EXPECT_EQ(t.m.crt.ReadKey(), 'a');
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "program/msgfile.h"
+
+using borvante::InsertBanners;
+using borvante::IsMarkerLine;
+using borvante::LineEndOf;
+using borvante::ScanLines;
+
+namespace {
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::filesystem::path(BORVANTE_SOURCE_DIR) / "tests/fixtures/fidomsg" / name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Replace(std::string s, std::string_view from, std::string_view to) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    if (s.compare(i, from.size(), from) == 0) {
+      out += to;
+      i += from.size();
+    } else {
+      out += s[i++];
+    }
+  }
+  return out;
+}
+
+TEST(MessageLines, Markers) {
+  struct Case {
+    const char* line;
+    bool marker;
+  };
+  for (Case c : {Case{"---", true}, Case{"--- GoldED 2.51", true}, Case{"...", true}, Case{"... tagline", true},
+                 Case{"-+-", true}, Case{" * Origin: whatever (2:236/77)", true}, Case{"---------- ruler", true},
+                 Case{"......", true}, Case{"--", false}, Case{"-- signature", false}, Case{"--+", false},
+                 Case{" *", false}, Case{" *Origin", false}, Case{"* Origin", false}, Case{" > ---", false},
+                 Case{"\x01MSGID: 1:99/100", false}, Case{"", false}, Case{"SEEN-BY: 1/2", false},
+                 Case{"..", false}, Case{"-+", false}}) {
+    EXPECT_EQ(IsMarkerLine(c.line), c.marker) << '"' << c.line << '"';
+  }
+  EXPECT_TRUE(IsMarkerLine(std::string("---") + std::string(1000, 'x')));  // any length
+}
+
+TEST(MessageLines, LineEnds) {
+  auto lines = ScanLines("a\r\nbb\rc\n\n\r\rlast");
+  ASSERT_EQ(lines.size(), 7u);
+  size_t ends[] = {2, 1, 1, 1, 1, 1, 0};
+  size_t lengths[] = {1, 2, 1, 0, 0, 0, 4};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].endSize, ends[i]) << i;
+    EXPECT_EQ(lines[i].length, lengths[i]) << i;
+  }
+  EXPECT_TRUE(ScanLines("").empty());
+  EXPECT_EQ(LineEndOf("abc\ndef\r\n"), "\n");
+  EXPECT_EQ(LineEndOf("abc\r\n"), "\r\n");
+  EXPECT_EQ(LineEndOf("abc\rdef"), "\r");
+  EXPECT_EQ(LineEndOf("abc"), "\r\n");
+  EXPECT_EQ(ScanLines("x\x8Dy\r").size(), 1u);  // 0x8D is a letter, not a line end
+}
+
+const std::string kBanners = "\xDB\xDB  \r\n \xDB\xDB \r\n\r\n\r\n";
+
+// Real messages in their own line ends (CR, as packed) and as an editor on Linux (LF) or
+// DOS (CR LF) writes them: the banners go before the first closing line, every other byte
+// stays, and the unended last line gets the message's line end.
+TEST(MessageRewrite, RealMessages) {
+  struct Case {
+    const char* file;
+    const char* firstClosing;
+  };
+  for (Case c : {Case{"fsc0065-3kt-msg1-bare-tearline.txt", "---"},
+                 Case{"fsc0065-3kt-msg4-quotes-trailing-spaces.txt", "--- SEAmail"},
+                 Case{"fsc0065-3kt-msg7-tagline.txt", "... If is"},
+                 Case{"ftnpacket-46984d00-echomail.txt", "--- CrashWrite"},
+                 Case{"goldedplus-usr-tagline-example.txt", "... tagline"}}) {
+    const std::string original = Fixture(c.file);
+    const std::string own = LineEndOf(original) == "\n" ? "\n" : "\r";
+    for (std::string end : {std::string("\r"), std::string("\n"), std::string("\r\n")}) {
+      std::string msg = Replace(original, own, end);
+      size_t at = msg.rfind(c.firstClosing, 0) == 0 ? 0 : msg.find(end + c.firstClosing);
+      ASSERT_NE(at, std::string::npos) << c.file;
+      if (at > 0) at += end.size();
+      std::string expected = msg.substr(0, at) + Replace(kBanners, "\r\n", end) + msg.substr(at);
+      if (msg.compare(msg.size() - end.size(), end.size(), end) != 0) expected += end;
+      EXPECT_EQ(InsertBanners(msg, kBanners), expected) << c.file << " with " << end.size() << "-byte ends";
+    }
+  }
+}
+
+TEST(MessageRewrite, EdgeCases) {
+  struct Case {
+    const char* name;
+    std::string message, banners, result;
+  };
+  const Case cases[] = {
+      {"no closing line", "hola\r\nadios", "B\r\n", "hola\r\nadios\r\n"},
+      {"closing line first", "--- x\n", "B\r\n", "B\n--- x\n"},
+      {"only the first of several", "a\n...\n---\n * Origin: x\n", "B\r\n", "a\nB\n...\n---\n * Origin: x\n"},
+      {"empty message", "", "B\r\n", ""},
+      {"empty banners", "a\r---\r", "", "a\r---\r"},
+      {"unended banner line", "---\n", "B", "B\n---\n"},
+      {"no line end at all", "--- solo", "B\r\n", "B\r\n--- solo\r\n"},
+      {"text behind ctrl-z stays", "a\n---\n\x1A--- not this\r\x1A", "B\r\n", "a\nB\n---\n\x1A--- not this\r\x1A"},
+      {"closing line behind ctrl-z is no closing line", "a\n\x1A---\n", "B\r\n", "a\n\x1A---\n"},
+      {"kludges and high bytes kept", "\x01PID: x\r\n\x8D\xFF\r\n---\r\n", "B\r\n",
+       "\x01PID: x\r\n\x8D\xFF\r\nB\r\n---\r\n"},
+      {"long lines kept whole", std::string(300, 'x') + "\n" + "---" + std::string(300, 'y') + "\n", "B\r\n",
+       std::string(300, 'x') + "\nB\n---" + std::string(300, 'y') + "\n"},
+      {"mixed line ends each kept", "a\r\nb\nc\r---\n", "B\r\nC\r\n", "a\r\nb\nc\rB\r\nC\r\n---\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InsertBanners(c.message, c.banners), c.result) << c.name;
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include "program_support.h"
+
+using testing_support::ProgramTest;
+using testing_support::ScratchDir;
+
+namespace {
+
+class Options : public ProgramTest {};
+
+TEST_F(Options, CommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    bool shadow;
+    std::string fs, file;
+  };
+  const Case cases[] = {
+      {{}, false, "", "BORVANTE.TXT"},
+      {{"/H"}, false, "", "BORVANTE.TXT"},
+      {{"/s", "/h"}, true, "", "BORVANTE.TXT"},
+      {{"/S"}, true, "", "BORVANTE.TXT"},
+      {{"/sx", "/shadow"}, false, "", "BORVANTE.TXT"},
+      {{"/cbig"}, false, "BIG", "BORVANTE.TXT"},
+      {{"/Cbig.fnt"}, false, "BIG.FNT", "BORVANTE.TXT"},
+      {{"/c"}, false, "", "BORVANTE.TXT"},
+      {{"/ca", "/cb"}, false, "B", "BORVANTE.TXT"},
+      {{"/c", "big"}, false, "", "BORVANTE.TXT"},
+      {{"/fgolded.msg"}, false, "", "GOLDED.MSG"},
+      {{"/f"}, false, "", ""},
+      {{"/fa.txt", "/FB.TXT", "/s"}, true, "", "B.TXT"},
+      {{"/c\xA4o\xA4"}, false, "\xA4O\xA4", "BORVANTE.TXT"},  // only a to z change case
+  };
+  for (const Case& c : cases) {
+    p = std::make_unique<borvante::Borvante>();
+    t.m.args = c.args;
+    p->CheckParams();
+    std::string shown;
+    for (auto& a : c.args) shown += a + " ";
+    EXPECT_EQ(p->DoShadow, c.shadow) << shown;
+    EXPECT_EQ(p->FS, c.fs) << shown;
+    EXPECT_EQ(p->StdFile, c.file) << shown;
+  }
+}
+
+TEST_F(Options, HelpShowsItsScreenAndEndsWithZero) {
+  t.m.args = {"/h", "/s"};
+  EXPECT_EQ(Run([&] { p->CheckParams(); }), 0);
+  EXPECT_FALSE(p->DoShadow);
+  const char* lines[] = {
+      "BORVANTE 1.1",
+      "",
+      "SINTAXIS: BORVANTE [/c<font>[.FNT]] [/s] [/f<fichero>]",
+      "",
+      "Por defecto cargar\xA0 el font NORMAL.FNT y usar\xA0 el fichero BORVANTE.TXT",
+      "",
+      "/s    -> Caracteres con sombra",
+      "/f    -> Indica a que fichero se a\xA4" "adir\xA0 el texto.",
+      "",
+  };
+  for (int i = 0; i < 9; ++i) {
+    std::string row = t.Row(i + 1);
+    EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), lines[i]) << "row " << i + 1;
+    EXPECT_EQ(t.Attr(1, i + 1), 0x07);
+  }
+  EXPECT_EQ(t.CursorX(), 1);
+  EXPECT_EQ(t.CursorY(), 10);
+}
+
+TEST_F(Options, ConfigurationFileBytes) {
+  struct Case {
+    std::string bytes;
+    uint8_t space, shadow, fill;
+  };
+  const Case cases[] = {
+      {"", 0x1A, 0x1A, 0x1A},
+      {"+", 0x2B, 0x1A, 0x1A},
+      {"ab\r\n", 'a', 'b', 0x0D},
+      {".o#rest is never read", '.', 'o', '#'},
+      {std::string("\x1B\0\x07", 3), 0x1B, 0x00, 0x07},
+  };
+  for (const Case& c : cases) {
+    p = std::make_unique<borvante::Borvante>();
+    ScratchDir::Write("BORVANTE.CFG", c.bytes);
+    p->CheckCFG();
+    EXPECT_EQ(p->SpaceChar, c.space) << c.bytes.size();
+    EXPECT_EQ(p->ShadowChar, c.shadow) << c.bytes.size();
+    EXPECT_EQ(p->FillChar, c.fill) << c.bytes.size();
+  }
+}
+
+TEST_F(Options, ConfigurationSearchOrder) {
+  ScratchDir::Write("path1/BORVANTE.CFG", "111");
+  setenv("PATH", (dir.path() / "path1").c_str(), 1);
+  p->CheckCFG();
+  EXPECT_EQ(p->FillChar, '1');  // found along PATH
+
+  std::filesystem::create_directory("BORVANTE.CFG");  // a directory does not count
+  p->CheckCFG();
+  EXPECT_EQ(p->FillChar, '1');
+  std::filesystem::remove("BORVANTE.CFG");
+
+  ScratchDir::Write("borvante.cfg", "ccc");  // any letter case
+  p->CheckCFG();
+  EXPECT_EQ(p->FillChar, 'c');
+}
+
+TEST_F(Options, ConfigurationInDataAndConfigDirectories) {
+  setenv("XDG_CONFIG_HOME", (dir.path() / "xdg").c_str(), 1);
+  ScratchDir::Write(dir.path() / "xdg/borvante/BORVANTE.CFG", "xxx");
+  p->CheckCFG();
+  EXPECT_EQ(p->FillChar, 'x');
+  ScratchDir::Write(dir.path() / "share/borvante/BORVANTE.CFG", "ddd");
+  p->CheckCFG();
+  EXPECT_EQ(p->FillChar, 'd');  // the data directory comes first
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(Options, MissingConfigurationChangesNothing) {
+  p->CheckCFG();
+  EXPECT_EQ(p->SpaceChar, 0x20);
+  EXPECT_EQ(p->ShadowChar, 0xB2);
+  EXPECT_EQ(p->FillChar, 0xDB);
+}
+
+}  // namespace

@@ -1,0 +1,605 @@
+#include "platform/render.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+
+namespace platform {
+namespace {
+
+// A strict model of a terminal with deferred wrap (xterm, VTE, the Linux console):
+// it applies the renderer's bytes and records anything a real terminal would get wrong
+// - a scroll, a relative move or a glyph while the position is undefined after the last
+// column, a raw control byte, a move off the screen.
+class TermModel {
+ public:
+  struct Cell {
+    std::string glyph = " ";
+    int fg = -1, bg = -1;  // PC colour numbers, -1 = the terminal's default
+    bool blink = false, reverse = false;
+  };
+
+  TermModel(int cols, int rows) { Resize(cols, rows); }
+
+  void Resize(int cols, int rows) {
+    std::vector<Cell> grid(static_cast<size_t>(cols * rows));
+    for (int r = 0; r < std::min(rows, rows_); ++r)
+      for (int c = 0; c < std::min(cols, cols_); ++c) grid[r * cols + c] = At(c, r);
+    grid_ = std::move(grid);
+    cols_ = cols;
+    rows_ = rows;
+    known_ = false;
+  }
+
+  const Cell& At(int c, int r) const { return grid_[r * cols_ + c]; }
+
+  // The start is the one place where scrolling is meant: old lines go up.
+  void Start(const std::string& bytes) {
+    scrollOk_ = true;
+    Feed(bytes);
+    scrollOk_ = false;
+  }
+
+  void Feed(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+      unsigned char b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0x1B) {
+        i = Escape(bytes, i);
+      } else if (b < 0x20 || b == 0x7F) {
+        Control(b);
+        ++i;
+      } else {
+        size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+        if (n == 0 || i + n > bytes.size()) {
+          Error("bad UTF-8");
+          ++i;
+          continue;
+        }
+        Print(bytes.substr(i, n));
+        i += n;
+      }
+    }
+  }
+
+  std::vector<std::string> errors;
+  int row = 0, col = 0;
+  bool known_ = true, visible = true;
+  int bells = 0;
+  std::string cursorStyle;  // the last style sequence received
+
+ private:
+  void Error(const std::string& what) { errors.push_back(what); }
+  bool NeedKnown(const char* what) {
+    if (!known_) Error(std::string("relative ") + what + " after the last column");
+    return known_;
+  }
+
+  void Print(const std::string& glyph) {
+    if (!NeedKnown("glyph")) return;
+    Cell& cell = grid_[row * cols_ + col];
+    cell = pen_;
+    cell.glyph = glyph;
+    if (++col == cols_) known_ = false;  // pending wrap
+  }
+
+  void Control(unsigned char b) {
+    switch (b) {
+      case '\a': ++bells; break;
+      case '\r': if (NeedKnown("CR")) col = 0; break;
+      case '\b': if (NeedKnown("BS") && col > 0) --col; break;
+      case '\n':
+        if (!NeedKnown("LF")) break;
+        if (row < rows_ - 1) {
+          ++row;
+        } else if (scrollOk_) {
+          grid_.erase(grid_.begin(), grid_.begin() + cols_);
+          grid_.resize(static_cast<size_t>(cols_ * rows_));
+        } else {
+          Error("LF scrolled");
+        }
+        break;
+      default: Error("raw control byte " + std::to_string(b));
+    }
+  }
+
+  void Move(int r, int c) {
+    if (r < 0 || r >= rows_ || c < 0 || c >= cols_) Error("move off the screen");
+    row = std::clamp(r, 0, rows_ - 1);
+    col = std::clamp(c, 0, cols_ - 1);
+  }
+
+  size_t Escape(const std::string& s, size_t i) {
+    if (i + 1 >= s.size()) {
+      Error("cut escape");
+      return s.size();
+    }
+    if (s[i + 1] == 'M') {
+      if (NeedKnown("RI")) {
+        if (row == 0) Error("RI scrolled");
+        else --row;
+      }
+      return i + 2;
+    }
+    if (s[i + 1] != '[') {
+      Error("unknown escape");
+      return i + 2;
+    }
+    size_t j = i + 2;
+    std::string params, inter;
+    while (j < s.size() && s[j] >= 0x30 && s[j] <= 0x3F) params += s[j++];
+    while (j < s.size() && s[j] >= 0x20 && s[j] <= 0x2F) inter += s[j++];
+    if (j >= s.size()) {
+      Error("cut CSI");
+      return s.size();
+    }
+    Csi(params, inter, s[j]);
+    return j + 1;
+  }
+
+  static std::vector<int> Numbers(const std::string& p) {
+    std::vector<int> v;
+    std::string cur;
+    for (char ch : p + ';') {
+      if (ch == ';') {
+        v.push_back(cur.empty() ? -1 : std::stoi(cur));
+        cur.clear();
+      } else {
+        cur += ch;
+      }
+    }
+    return v;
+  }
+
+  void Csi(const std::string& p, const std::string& inter, char f) {
+    std::string seq = "\x1b[" + p + inter + f;
+    if (!inter.empty() || (!p.empty() && p[0] == '?')) {
+      if (seq == "\x1b[?25l") visible = false;
+      else if (seq == "\x1b[?25h") visible = true;
+      else if (f == 'q' || f == 'c') cursorStyle = seq;
+      else Error("unknown private sequence");
+      return;
+    }
+    std::vector<int> n = Numbers(p);
+    auto arg = [&](size_t k, int def) { return k < n.size() && n[k] > 0 ? n[k] : def; };
+    switch (f) {
+      case 'H': Move(arg(0, 1) - 1, arg(1, 1) - 1); known_ = true; break;
+      case 'A': if (NeedKnown("CUU")) Move(row - arg(0, 1), col); break;
+      case 'B': if (NeedKnown("CUD")) Move(row + arg(0, 1), col); break;
+      case 'C': if (NeedKnown("CUF")) Move(row, col + arg(0, 1)); break;
+      case 'D': if (NeedKnown("CUB")) Move(row, col - arg(0, 1)); break;
+      case 'G': if (NeedKnown("CHA")) Move(row, arg(0, 1) - 1); break;
+      case 'd': if (NeedKnown("VPA")) Move(arg(0, 1) - 1, col); break;
+      case 'J':
+        if (p != "2") Error("partial erase");
+        for (Cell& c : grid_) {
+          c = Cell{};
+          c.bg = pen_.bg;
+        }
+        break;
+      case 'm': Sgr(n); break;
+      default: Error("unknown CSI " + seq.substr(1));
+    }
+  }
+
+  static int FromAnsi(int a) {
+    static const int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return kAnsiToPc[a];
+  }
+  static int FromRgb(int r, int g, int b) {
+    uint32_t rgb = static_cast<uint32_t>(r << 16 | g << 8 | b);
+    for (int i = 0; i < 16; ++i)
+      if (kVgaPalette[i] == rgb) return i;
+    return 99;
+  }
+
+  void Sgr(const std::vector<int>& n) {
+    for (size_t k = 0; k < n.size(); ++k) {
+      int v = n[k] < 0 ? 0 : n[k];
+      if (v == 0) pen_ = Cell{};
+      else if (v >= 30 && v <= 37) pen_.fg = FromAnsi(v - 30);
+      else if (v >= 90 && v <= 97) pen_.fg = 8 + FromAnsi(v - 90);
+      else if (v >= 40 && v <= 47) pen_.bg = FromAnsi(v - 40);
+      else if (v == 39) pen_.fg = -1;
+      else if (v == 49) pen_.bg = -1;
+      else if (v == 5) pen_.blink = true;
+      else if (v == 25) pen_.blink = false;
+      else if (v == 7) pen_.reverse = true;
+      else if (v == 27) pen_.reverse = false;
+      else if ((v == 38 || v == 48) && k + 4 < n.size() && n[k + 1] == 2) {
+        (v == 38 ? pen_.fg : pen_.bg) = FromRgb(n[k + 2], n[k + 3], n[k + 4]);
+        k += 4;
+      } else {
+        Error("unknown SGR " + std::to_string(v));
+      }
+    }
+  }
+
+  int cols_ = 0, rows_ = 0;
+  bool scrollOk_ = false;
+  std::vector<Cell> grid_;
+  Cell pen_;
+};
+
+// Checks the model shows the visible part of `s` as the options say it should look.
+void ExpectShows(const TermModel& t, const Screen& s, const RenderOptions& o) {
+  ASSERT_TRUE(t.errors.empty()) << t.errors.front();
+  for (int r = 0; r < std::min(o.rows, kScreenRows); ++r) {
+    for (int c = 0; c < std::min(o.cols, kScreenCols); ++c) {
+      const TermModel::Cell& cell = t.At(c, r);
+      uint8_t ch = s.Char(c, r), a = s.Attr(c, r);
+      std::string glyph = o.glyphs == GlyphMode::kAscii ? std::string(1, Cp437Ascii(ch))
+                                                        : std::string(Cp437Utf8(ch));
+      ASSERT_EQ(cell.glyph, glyph) << "cell " << c << "," << r;
+      bool blank = glyph == " ";
+      if (o.colour == ColourMode::kNone) {
+        ASSERT_EQ(cell.fg, -1);
+        ASSERT_EQ(cell.bg, -1);
+        ASSERT_EQ(cell.reverse, ((a >> 4) & 7) == 7) << "cell " << c << "," << r;
+      } else {
+        ASSERT_EQ(cell.bg, (a >> 4) & 7) << "cell " << c << "," << r;
+        if (!blank) {
+          ASSERT_EQ(cell.fg, a & 15) << "cell " << c << "," << r;
+        }
+      }
+      if (!blank) {
+        ASSERT_EQ(cell.blink, (a & 0x80) != 0) << "cell " << c << "," << r;
+      }
+    }
+  }
+}
+
+std::vector<std::string> SgrsIn(const std::string& out) {
+  std::vector<std::string> v;
+  for (size_t i = out.find("\x1b["); i != std::string::npos; i = out.find("\x1b[", i + 1)) {
+    size_t j = i + 2;
+    while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) ++j;
+    if (j < out.size() && out[j] == 'm') v.push_back(out.substr(i, j + 1 - i));
+  }
+  return v;
+}
+
+TEST(ScreenRenderer, ColoursPerMode) {
+  struct Case {
+    ColourMode mode;
+    uint8_t attr;
+    const char* sgr;  // nullptr: nothing needs setting
+  };
+  const Case cases[] = {
+      {ColourMode::kAnsi16, 0x07, "\x1b[37;40m"},
+      {ColourMode::kAnsi16, 0x1F, "\x1b[97;44m"},  // PC 1 blue = ANSI 4, bright fg 90+
+      {ColourMode::kAnsi16, 0x4E, "\x1b[93;41m"},  // PC 4 red = ANSI 1, 14 yellow = 93
+      {ColourMode::kAnsi16, 0x36, "\x1b[33;46m"},  // PC 6 brown = ANSI 3, 3 cyan = 6
+      {ColourMode::kAnsi16, 0x71, "\x1b[34;47m"},
+      {ColourMode::kAnsi16, 0x09, "\x1b[94;40m"},
+      {ColourMode::kAnsi16, 0x0B, "\x1b[96;40m"},
+      {ColourMode::kAnsi16, 0x0C, "\x1b[91;40m"},
+      {ColourMode::kAnsi16, 0x08, "\x1b[90;40m"},
+      {ColourMode::kAnsi16, 0xCE, "\x1b[93;41;5m"},  // bit 7 is blink, not bright bg
+      {ColourMode::kTrueColour, 0x06, "\x1b[38;2;170;85;0;48;2;0;0;0m"},
+      {ColourMode::kTrueColour, 0x1F, "\x1b[38;2;255;255;255;48;2;0;0;170m"},
+      {ColourMode::kTrueColour, 0x5D, "\x1b[38;2;255;85;255;48;2;170;0;170m"},
+      {ColourMode::kNone, 0x07, nullptr},
+      {ColourMode::kNone, 0x1F, nullptr},
+      {ColourMode::kNone, 0x4E, nullptr},
+      {ColourMode::kNone, 0x70, "\x1b[7m"},
+      {ColourMode::kNone, 0x71, "\x1b[7m"},
+      {ColourMode::kNone, 0x87, "\x1b[5m"},
+      {ColourMode::kNone, 0xF1, "\x1b[7;5m"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(k.mode) << " attr 0x"
+                                    << std::hex << int(k.attr));
+    RenderOptions o;
+    o.colour = k.mode;
+    ScreenRenderer r(o);
+    Screen s;
+    for (int row = 0; row < kScreenRows; ++row)
+      for (int col = 0; col < kScreenCols; ++col) s.Put(col, row, 'X', k.attr);
+    TermModel t(80, 25);
+    t.Start(r.Start());
+    std::string out = r.Update(s);
+    t.Feed(out);
+    ExpectShows(t, s, o);
+    std::vector<std::string> sgrs = SgrsIn(out);
+    if (k.sgr) {
+      ASSERT_EQ(sgrs.size(), 1u);
+      EXPECT_EQ(sgrs[0], k.sgr);
+    } else {
+      EXPECT_TRUE(sgrs.empty());
+    }
+  }
+}
+
+TEST(ScreenRenderer, StartScrollsTheOldLinesAway) {
+  RenderOptions o;
+  o.rows = 4;
+  ScreenRenderer r(o);
+  EXPECT_EQ(r.Start(), "\x1b[0m\x1b[4H\n\n\n\n\x1b[H");
+}
+
+class RendererDiff : public testing::Test {
+ protected:
+  void SetUp() override {
+    t.Start(r.Start());
+    t.Feed(r.Update(s));
+    ASSERT_TRUE(t.errors.empty());
+  }
+  std::string Step() {
+    std::string out = r.Update(s);
+    t.Feed(out);
+    return out;
+  }
+  Screen s;  // light grey on black spaces, cursor home
+  ScreenRenderer r;
+  TermModel t{80, 25};
+};
+
+TEST_F(RendererDiff, OneChangedCellSendsOnlyThatCell) {
+  s.Put(10, 5, 'A', 0x07);
+  s.cursorCol = 11;
+  s.cursorRow = 5;
+  // The blanks left only the background set; the letter needs its foreground too.
+  EXPECT_EQ(Step(), "\x1b[?25l\x1b[6;11H\x1b[37mA\x1b[?25h");
+  // Typing the next letter: the cursor already stands there, the colours are set.
+  s.Put(11, 5, 'B', 0x07);
+  s.cursorCol = 12;
+  std::string typed = Step();
+  EXPECT_EQ(typed, "\x1b[?25lB\x1b[?25h");
+  EXPECT_EQ(Step(), "");
+  ExpectShows(t, s, r.Options());
+}
+
+TEST_F(RendererDiff, CheapestMoveBetweenChanges) {
+  struct Case {
+    int fromCol, fromRow, toCol, toRow;
+    const char* move;
+  };
+  const Case cases[] = {
+      {5, 3, 5, 4, "\n"},         // straight down
+      {5, 3, 5, 6, "\n\n\n"},
+      {5, 3, 8, 3, "   "},        // rewriting three unchanged blanks beats CSI 3 C
+      {5, 3, 40, 3, "\x1b[41G"},
+      {5, 3, 3, 3, "\b\b"},
+      {40, 3, 0, 4, "\n\r"},
+      {5, 3, 5, 2, "\x1bM"},
+      {70, 20, 3, 2, "\x1b[3;4H"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.fromCol << "," << k.fromRow << " -> " << k.toCol
+                                    << "," << k.toRow);
+    s.cursorCol = static_cast<uint8_t>(k.fromCol);
+    s.cursorRow = static_cast<uint8_t>(k.fromRow);
+    Step();
+    s.cursorCol = static_cast<uint8_t>(k.toCol + 1);
+    s.cursorRow = static_cast<uint8_t>(k.toRow);
+    s.Put(k.toCol, k.toRow, ' ', 0x17);  // a blank in another background
+    std::string out = Step();
+    EXPECT_EQ(out, std::string("\x1b[?25l") + k.move + "\x1b[44m \x1b[?25h");
+    s.Put(k.toCol, k.toRow, ' ', 0x07);
+    Step();
+    ExpectShows(t, s, r.Options());
+  }
+}
+
+TEST_F(RendererDiff, ChangesThatDoNotShowSendNothing) {
+  s.Put(3, 3, ' ', 0x8F);    // a blank's foreground and blink are invisible
+  s.Put(4, 3, 0x00, 0x07);   // 0x00 and 0xFF show as a space
+  s.Put(5, 3, 0xFF, 0x07);
+  EXPECT_EQ(Step(), "");
+}
+
+TEST_F(RendererDiff, BellsAndNothingElse) {
+  s.bells = 3;
+  EXPECT_EQ(Step(), "\a\a\a");
+  EXPECT_EQ(s.bells, 0u);
+  EXPECT_EQ(Step(), "");
+}
+
+TEST_F(RendererDiff, BottomRightCellNeverScrolls) {
+  for (int c = 70; c < 80; ++c) s.Put(c, 24, 'Z', 0x1F);
+  s.Put(79, 23, 'Y', 0x1F);
+  s.cursorCol = 0;
+  s.cursorRow = 24;
+  Step();
+  ExpectShows(t, s, r.Options());  // the model flags any scroll or move after the wrap
+  EXPECT_TRUE(t.visible);
+  EXPECT_EQ(t.row, 24);
+  EXPECT_EQ(t.col, 0);
+}
+
+TEST_F(RendererDiff, ResizeRedrawsEverything) {
+  s.Put(0, 0, 'Q', 0x4E);
+  Step();
+  r.Resize(100, 30);
+  t.Resize(100, 30);
+  std::string out = Step();
+  EXPECT_EQ(out.rfind("\x1b[?25l\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  ExpectShows(t, s, r.Options());
+  for (int c = 80; c < 100; ++c) EXPECT_EQ(t.At(c, 0).bg, -1) << "right of the screen stays blank";
+  EXPECT_EQ(Step(), "");
+}
+
+TEST(ScreenRenderer, SmallerTerminalShowsThePartThatFits) {
+  RenderOptions o;
+  o.cols = 30;
+  o.rows = 10;
+  ScreenRenderer r(o);
+  TermModel t(30, 10);
+  Screen s;
+  for (int row = 0; row < kScreenRows; ++row)
+    for (int col = 0; col < kScreenCols; ++col)
+      s.Put(col, row, static_cast<uint8_t>('A' + (row + col) % 26), 0x1F);
+  s.cursorCol = 50;  // outside: hidden
+  s.cursorRow = 5;
+  t.Start(r.Start());
+  t.Feed(r.Update(s));
+  ExpectShows(t, s, o);
+  EXPECT_FALSE(t.visible);
+  s.Put(40, 20, '!', 0x4E);  // outside: nothing to send
+  EXPECT_EQ(r.Update(s), "");
+  s.cursorCol = 29;
+  s.cursorRow = 9;
+  t.Feed(r.Update(s));
+  ASSERT_TRUE(t.errors.empty()) << t.errors.front();
+  EXPECT_TRUE(t.visible);
+  EXPECT_EQ(t.row, 9);
+  EXPECT_EQ(t.col, 29);
+  t.Feed(r.Finish(s));
+  EXPECT_TRUE(t.errors.empty());
+}
+
+TEST(ScreenRenderer, EveryCodeReachesTheTerminalAsAGlyph) {
+  for (GlyphMode g : {GlyphMode::kUtf8, GlyphMode::kAscii}) {
+    SCOPED_TRACE(g == GlyphMode::kUtf8 ? "UTF-8" : "ASCII");
+    RenderOptions o;
+    o.glyphs = g;
+    ScreenRenderer r(o);
+    TermModel t(80, 25);
+    Screen s;
+    for (int i = 0; i < 256; ++i) s.Put(i % 80, i / 80, static_cast<uint8_t>(i), 0x07);
+    t.Start(r.Start());
+    std::string out = r.Update(s);
+    t.Feed(out);
+    ExpectShows(t, s, o);  // the model rejects any raw control byte
+    if (g == GlyphMode::kAscii) {
+      for (char c : out) ASSERT_LT(static_cast<unsigned char>(c), 0x80);
+    }
+  }
+}
+
+TEST(ScreenRenderer, CursorStylePerDialect) {
+  struct Case {
+    CursorDialect dialect;
+    uint16_t shape;
+    const char* style;  // nullptr: hidden
+  };
+  const Case cases[] = {
+      {CursorDialect::kDecscusr, 0x0607, "\x1b[3 q"},
+      {CursorDialect::kDecscusr, 0x0B0C, "\x1b[3 q"},
+      {CursorDialect::kDecscusr, 0x0007, "\x1b[1 q"},
+      {CursorDialect::kDecscusr, 0x010D, "\x1b[1 q"},
+      {CursorDialect::kDecscusr, 0x0706, nullptr},
+      {CursorDialect::kDecscusr, 0x2000, nullptr},
+      {CursorDialect::kLinux, 0x0607, "\x1b[?2c"},
+      {CursorDialect::kLinux, 0x0B0C, "\x1b[?2c"},
+      {CursorDialect::kLinux, 0x0007, "\x1b[?6c"},
+      {CursorDialect::kLinux, 0x0706, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "shape 0x" << std::hex << k.shape);
+    RenderOptions o;
+    o.cursor = k.dialect;
+    ScreenRenderer r(o);
+    TermModel t(80, 25);
+    Screen s;
+    t.Start(r.Start());
+    t.Feed(r.Update(s));
+    BiosSetCursorShape(s, k.shape);
+    std::string out = r.Update(s);
+    t.Feed(out);
+    ASSERT_TRUE(t.errors.empty()) << t.errors.front();
+    EXPECT_EQ(t.visible, k.style != nullptr);
+    EXPECT_EQ(t.cursorStyle, k.style ? k.style : "");
+    EXPECT_EQ(r.Update(s), "") << "the same shape is not sent again";
+
+    std::string fin = r.Finish(s);
+    t.Feed(fin);
+    EXPECT_TRUE(t.visible);
+    EXPECT_EQ(fin.find("\x1b[0m"), 0u);
+    std::string reset = k.dialect == CursorDialect::kLinux ? "\x1b[?0c" : "\x1b[0 q";
+    EXPECT_EQ(fin.find(reset) != std::string::npos, k.style != nullptr)
+        << "the default style comes back only if it was changed";
+  }
+}
+
+TEST(ScreenRenderer, FinishLeavesTheCursorAtTheConsoleCursor) {
+  ScreenRenderer r;
+  TermModel t(80, 25);
+  Screen s;
+  s.Put(79, 10, 'x', 0x1F);  // the last column: the position is unknown afterwards
+  s.cursorCol = 5;
+  s.cursorRow = 12;
+  s.cursorShape = 0x2000;
+  s.cursorShapeSet = true;
+  t.Start(r.Start());
+  t.Feed(r.Update(s));
+  EXPECT_FALSE(t.visible);
+  std::string fin = r.Finish(s);
+  t.Feed(fin);
+  ASSERT_TRUE(t.errors.empty()) << t.errors.front();
+  EXPECT_TRUE(t.visible);
+  EXPECT_EQ(t.row, 12);
+  EXPECT_EQ(t.col, 5);
+  EXPECT_EQ(SgrsIn(fin), std::vector<std::string>{"\x1b[0m"});
+}
+
+// Random edits in every mode and size: after each update the terminal shows the buffer,
+// nothing scrolls, and a second update sends nothing.
+TEST(ScreenRenderer, RandomEditsKeepTheTerminalInStep) {
+  struct Mode {
+    ColourMode colour;
+    GlyphMode glyphs;
+    int cols, rows;
+  };
+  const Mode modes[] = {
+      {ColourMode::kAnsi16, GlyphMode::kUtf8, 80, 25},
+      {ColourMode::kTrueColour, GlyphMode::kUtf8, 80, 25},
+      {ColourMode::kNone, GlyphMode::kUtf8, 120, 40},
+      {ColourMode::kAnsi16, GlyphMode::kAscii, 33, 12},
+  };
+  const uint8_t attrs[] = {0x07, 0x1F, 0x4E, 0x70, 0x71, 0x8E, 0x17};
+  std::mt19937 rng(1234);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(testing::Message() << "size " << m.cols << "x" << m.rows);
+    RenderOptions o;
+    o.colour = m.colour;
+    o.glyphs = m.glyphs;
+    o.cols = m.cols;
+    o.rows = m.rows;
+    ScreenRenderer r(o);
+    TermModel t(m.cols, m.rows);
+    Screen s;
+    t.Start(r.Start());
+    for (int step = 0; step < 300; ++step) {
+      int edits = pick(4) == 0 ? 200 : 1 + pick(6);
+      int col = pick(80), row = pick(25);
+      for (int e = 0; e < edits; ++e) {
+        if (pick(3) == 0) {  // scattered
+          col = pick(80);
+          row = pick(25);
+        } else if (++col == 80) {  // a run
+          col = 0;
+          row = (row + 1) % 25;
+        }
+        uint8_t ch = pick(3) == 0 ? static_cast<uint8_t>(pick(256)) : ' ';
+        s.Put(col, row, ch, pick(2) ? attrs[pick(7)] : static_cast<uint8_t>(pick(256)));
+      }
+      s.cursorCol = static_cast<uint8_t>(pick(80));
+      s.cursorRow = static_cast<uint8_t>(pick(25));
+      if (pick(10) == 0) BiosSetCursorShape(s, pick(2) ? 0x0607 : 0x2000);
+      if (step == 150) {
+        r.Resize(80, 25);
+        t.Resize(80, 25);
+        o.cols = 80;
+        o.rows = 25;
+      }
+      t.Feed(r.Update(s));
+      ExpectShows(t, s, o);
+      bool inside = s.cursorCol < o.cols && s.cursorRow < o.rows;
+      bool hidden = s.cursorShapeSet && s.cursorShape == 0x2000;
+      ASSERT_EQ(t.visible, inside && !hidden) << "step " << step;
+      if (t.visible) {
+        ASSERT_EQ(t.row * 100 + t.col, s.cursorRow * 100 + s.cursorCol);
+      }
+      ASSERT_EQ(r.Update(s), "") << "step " << step;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,82 @@
+// Converts console and X11 bitmap fonts (PSF1, PSF2, BDF) into BORVANTE's .FNT format:
+// a 16-byte header, then the 256 glyphs of code page 437 in code order, one byte per
+// pixel row, bit 7 the leftmost pixel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace fontconv {
+
+// Every failure: a message in English that names what is wrong with the input.
+class FontError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A source font, normalised to 8-pixel rows: glyph g, row r is bitmap[g * height + r].
+struct SourceFont {
+  std::string format;  // "PSF1", "PSF2" or "BDF"
+  int width = 8;       // pixels actually used per row (1 to 8); narrower rows are padded right
+  int height = 0;      // rows per glyph
+  size_t glyph_count = 0;
+  std::vector<uint8_t> bitmap;
+  // Character -> glyph index. Empty when the font has no Unicode table: its glyphs are
+  // then taken as already being in CP437 order.
+  bool has_unicode = false;
+  std::unordered_map<char32_t, size_t> unicode;
+
+  const uint8_t* Glyph(size_t g) const { return bitmap.data() + g * height; }
+};
+
+// The whole file, decompressed when it is gzip-compressed (plain files are read as they are).
+std::vector<uint8_t> ReadFontFile(const std::string& path);
+
+// Recognises the format by its magic number (PSF) or its STARTFONT line (BDF).
+SourceFont ParseFont(const std::vector<uint8_t>& data);
+SourceFont ParsePsf1(const std::vector<uint8_t>& data);
+SourceFont ParsePsf2(const std::vector<uint8_t>& data);
+SourceFont ParseBdf(const std::vector<uint8_t>& data);
+
+// The Unicode character that a CP437 code stands for when looking it up in a font:
+// 0x00 has none (its glyph stays empty), 0xFF is U+00A0 NO-BREAK SPACE.
+char32_t Cp437Unicode(uint8_t code);
+
+// The glyph a font gives to a CP437 code, or -1. Looks up the code's own character, then
+// the look-alikes fonts often carry instead (β for ß, μ for µ, a space for U+00A0 …).
+long GlyphForCode(const SourceFont& font, uint8_t code);
+
+struct FntResult {
+  std::vector<uint8_t> bytes;    // 16 + 256 * height
+  std::vector<uint8_t> unmapped; // CP437 codes without a glyph (left empty); 0x00 never counts
+};
+
+// Builds the .FNT. The header is `label` and the height, space padded (ASCII only).
+FntResult BuildFnt(const SourceFont& font, std::string_view label);
+
+// The same from several fonts of one height: each code takes its glyph from the first
+// font that has one. Console fonts are often cut into charset slices, each lacking a
+// few CP437 characters that another slice of the same design holds.
+FntResult BuildFnt(const std::vector<SourceFont>& fonts, std::string_view label);
+
+// The label for a source file: its base name without ".gz", ".psf", ".psfu", ".bdf".
+std::string SourceLabel(std::string_view path);
+
+// Writes `bytes` to a temporary file beside `path` and renames it into place, so that a
+// failure leaves no file and never a half-written one.
+void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Reads and parses one font file; errors name the file.
+SourceFont LoadFont(const std::string& path);
+
+// Reads, parses, builds and writes in one go; returns the codes left empty. The first
+// source names the font in the header unless `label` is given.
+std::vector<uint8_t> ConvertFiles(const std::vector<std::string>& sources,
+                                  const std::string& target, std::string_view label = {});
+
+}  // namespace fontconv

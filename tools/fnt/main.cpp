@@ -1,0 +1,105 @@
+// borvante-fnt: converts a console (PSF) or X11 (BDF) bitmap font into a BORVANTE .FNT.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "tools/fnt/fontconv.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: borvante-fnt [-o OUTPUT.FNT] [-l LABEL] [-q] SOURCE [FILL...]\n"
+    "Converts a bitmap font 8 pixels wide (or narrower) into a BORVANTE .FNT font:\n"
+    "a 16-byte header naming the source, then the 256 glyphs of code page 437.\n"
+    "\n"
+    "SOURCE  a PSF1 or PSF2 console font, gzip-compressed or not (*.psf, *.psf.gz,\n"
+    "        *.psfu), or a BDF font. The height is the font's own; narrower glyphs\n"
+    "        are padded on the right.\n"
+    "        Each CP437 code gets the glyph of its Unicode character through the\n"
+    "        font's Unicode table. A PSF font without a Unicode table is taken as\n"
+    "        already being in CP437 order (glyph N is code N). BDF ENCODING values\n"
+    "        are Unicode code points (CHARSET_REGISTRY ISO10646 or ISO8859-1, or\n"
+    "        none), or CP437 codes with CHARSET_REGISTRY IBM and ENCODING CP437.\n"
+    "FILL    further fonts of the same height: a code SOURCE has no glyph for is\n"
+    "        taken from the first of them that has one.\n"
+    "\n"
+    "  -o, --output FILE  the .FNT to write (default: SOURCE's base name in capitals\n"
+    "                     with .FNT, in the current directory)\n"
+    "  -l, --label TEXT   the name in the header (default: SOURCE's base name); the\n"
+    "                     height follows it; ASCII, cut to fit 16 bytes\n"
+    "  -q, --quiet        do not list the CP437 codes left without a glyph\n"
+    "  -h, --help         this text\n"
+    "\n"
+    "Codes without a glyph are left empty and listed on standard error. Nothing is\n"
+    "written when a source cannot be read; the output replaces its target only\n"
+    "when it is complete. Messages are in English.\n"
+    "Exit status: 0 written, 1 error (nothing written), 2 bad usage.\n";
+
+std::string DefaultOutput(const std::string& source) {
+  std::string name = fontconv::SourceLabel(source);
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name + ".FNT";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> sources;
+  std::string output, label;
+  bool quiet = false, options_done = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "borvante-fnt: %s needs a value (see --help)\n", a.c_str());
+        return false;
+      }
+      into = argv[++i];
+      return true;
+    };
+    if (options_done || a.empty() || a[0] != '-' || a == "-") {
+      sources.push_back(a);
+    } else if (a == "--") {
+      options_done = true;
+    } else if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "-q" || a == "--quiet") {
+      quiet = true;
+    } else if (a == "-o" || a == "--output") {
+      if (!value(output)) return 2;
+    } else if (a == "-l" || a == "--label") {
+      if (!value(label)) return 2;
+    } else if (a.rfind("--output=", 0) == 0) {
+      output = a.substr(9);
+    } else if (a.rfind("--label=", 0) == 0) {
+      label = a.substr(8);
+    } else {
+      std::fprintf(stderr, "borvante-fnt: unknown option %s (see --help)\n", a.c_str());
+      return 2;
+    }
+  }
+  if (sources.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (output.empty()) output = DefaultOutput(sources.front());
+
+  try {
+    std::vector<uint8_t> unmapped = fontconv::ConvertFiles(sources, output, label);
+    if (!quiet)
+      for (uint8_t code : unmapped) {
+        std::string glyph(platform::Cp437Utf8(code));
+        std::fprintf(stderr, "borvante-fnt: %s: no glyph for CP437 0x%02X (U+%04X %s), left empty\n",
+                     output.c_str(), code, static_cast<unsigned>(fontconv::Cp437Unicode(code)),
+                     glyph.c_str());
+      }
+  } catch (const fontconv::FontError& e) {
+    std::fprintf(stderr, "borvante-fnt: %s; nothing written\n", e.what());
+    return 1;
+  }
+  return 0;
+}
