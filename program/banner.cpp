@@ -1,27 +1,13 @@
+#include "program/banner.h"
+
 #include "platform/machine.h"
 #include "program/borvante.h"
 
 namespace borvante {
 
 void Borvante::Doit(std::string_view S) {
-  for (int r = 0; r < FontH; ++r) {
-    for (char ch : S) {
-      const uint8_t b = FONT[static_cast<uint8_t>(ch) * size_t{FontH} + r];
-      for (int j = 0; j < 8; ++j) {
-        if (b & (0x80 >> j))
-          DoubleWrite(FillChar);
-        else if (!DoShadow)
-          DoubleWrite(SpaceChar);
-        else if (j >= 1 && (b & (0x80 >> (j - 1))))
-          DoubleWrite(ShadowChar);  // the pixel to the left casts it
-        else
-          DoubleWrite(SpaceChar);
-      }
-      if (DoShadow) DoubleWrite(SpaceChar);  // the glyph's ninth column
-    }
-    DoubleWrite(0x0D);
-    DoubleWrite(0x0A);
-  }
+  EmitBanner(FONT.data(), FontH, S, BannerStyle{FillChar, ShadowChar, SpaceChar, DoShadow},
+             [this](uint8_t A) { DoubleWrite(A); });
 }
 
 void Borvante::DoubleWrite(uint8_t A) {

@@ -1,0 +1,41 @@
+// The characters of a banner, row by row: shared by the program and the font preview.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace borvante {
+
+struct BannerStyle {
+  uint8_t fill = 0xDB;    // a set pixel
+  uint8_t shadow = 0xB2;  // right of a set pixel, in shadow mode
+  uint8_t space = 0x20;
+  bool doShadow = false;
+};
+
+// Hands every character of the banner of `text` to `emit`, in order: for each glyph row,
+// 8 characters a glyph (9 in shadow mode), then CR and LF. `font` holds `rows` bytes a
+// character, 256 characters; bit 7 is the leftmost pixel.
+template <typename Emit>
+void EmitBanner(const uint8_t* font, int rows, std::string_view text, const BannerStyle& style, Emit&& emit) {
+  for (int r = 0; r < rows; ++r) {
+    for (char ch : text) {
+      const uint8_t b = font[static_cast<uint8_t>(ch) * static_cast<size_t>(rows) + r];
+      for (int j = 0; j < 8; ++j) {
+        if (b & (0x80 >> j))
+          emit(style.fill);
+        else if (!style.doShadow)
+          emit(style.space);
+        else if (j >= 1 && (b & (0x80 >> (j - 1))))
+          emit(style.shadow);  // the pixel to the left casts it, within the glyph only
+        else
+          emit(style.space);
+      }
+      if (style.doShadow) emit(style.space);  // the glyph's ninth column
+    }
+    emit(uint8_t{0x0D});
+    emit(uint8_t{0x0A});
+  }
+}
+
+}  // namespace borvante
