@@ -204,7 +204,12 @@ bool Terminal::OpenFd(int fd, bool owned, const TerminalEnv& env) {
   raw_.c_cc[VMIN] = 1;
   raw_.c_cc[VTIME] = 0;
   raw_.c_cc[VQUIT] = _POSIX_VDISABLE;
+  // A Ctrl-C between raw mode and our handlers would kill the program with the terminal
+  // left raw: it waits until the handlers are in place.
+  sigset_t ours = OurSignals(), old;
+  sigprocmask(SIG_BLOCK, &ours, &old);
   if (tcsetattr(fd_, TCSANOW, &raw_) != 0) {
+    sigprocmask(SIG_SETMASK, &old, nullptr);
     if (iconv_) iconv_close(static_cast<iconv_t>(iconv_));
     iconv_ = nullptr;
     fd_ = -1;
@@ -222,6 +227,7 @@ bool Terminal::OpenFd(int fd, bool owned, const TerminalEnv& env) {
 
   s_active = this;
   InstallSignals();
+  sigprocmask(SIG_SETMASK, &old, nullptr);
   open_ = true;
   Send(renderer_.Start());
   return true;
