@@ -14,6 +14,7 @@ PACKAGES=(
   console-setup-linux
   console-data
   psf-unifont
+  groff-base
 )
 
 missing=()

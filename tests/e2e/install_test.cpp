@@ -1,0 +1,148 @@
+// make install's tree: staged in a DESTDIR, it must work where it lies, since the program
+// finds its fonts beside its own bin directory.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+// The build directory is where BORVANTE_BIN's bin directory lies.
+std::string BuildDir() { return fs::path(BorvanteBin()).parent_path().parent_path().string(); }
+
+// Runs `argv` with DESTDIR set (when given), its output in `log`; the exit status, or -1.
+int RunCommand(const std::vector<std::string>& argv, const std::string& log, const std::string& destdir = {}) {
+  pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (!destdir.empty()) ::setenv("DESTDIR", destdir.c_str(), 1);
+    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class InstalledTree : public ::testing::Test {
+ protected:
+  // make install PREFIX=/usr DESTDIR=<scratch>/pkg, as a packager runs it.
+  void SetUp() override {
+    root = scratch / "pkg";
+    const std::string log = scratch / "install.log";
+    // Installs write the build directory's install manifest: one at a time.
+    int lock = ::open(BuildDir().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(lock, 0) << BuildDir();
+    ::flock(lock, LOCK_EX);
+    const int status = RunCommand({"cmake", "--install", BuildDir(), "--prefix", "/usr"}, log, root);
+    ::close(lock);
+    ASSERT_EQ(status, 0) << ReadFile(log).value_or("(no log)");
+  }
+
+  std::string Installed(const std::string& name) const { return root + "/usr/" + name; }
+
+  ScratchDir scratch;
+  std::string root;
+};
+
+TEST_F(InstalledTree, HoldsTheProgramsFontsLicencesAndManualPages) {
+  for (const char* program : {"bin/borvante", "bin/borvante-fnt"})
+    EXPECT_EQ(::access(Installed(program).c_str(), X_OK), 0) << program;
+
+  // Every bundled font, the licences (the OFL travels with the Terminus fonts) and the
+  // README that says which is which, byte for byte.
+  const fs::path fonts = fs::path(BorvanteSourceDir()) / "fonts";
+  int fontCount = 0;
+  for (const auto& entry : fs::directory_iterator(fonts)) {
+    const std::string name = entry.path().filename().string();
+    const bool wanted = entry.path().extension() == ".FNT" || name.rfind("LICENSE-", 0) == 0 || name == "README.md";
+    if (!wanted) continue;
+    fontCount += entry.path().extension() == ".FNT";
+    const auto installed = ReadFile(Installed("share/borvante/" + name));
+    EXPECT_TRUE(installed && installed == ReadFile(entry.path().string()))
+        << name << (installed ? " differs from the source" : " is not installed");
+  }
+  EXPECT_GT(fontCount, 0);
+  EXPECT_TRUE(fs::is_regular_file(Installed("share/borvante/NORMAL.FNT")));
+  EXPECT_TRUE(fs::is_regular_file(Installed("share/borvante/LICENSE-terminus.txt")));
+
+  for (const char* page : {"borvante.1", "borvante-fnt.1"})
+    EXPECT_EQ(ReadFile(Installed("share/man/man1/") + page),
+              ReadFile(BorvanteSourceDir() + "/man/" + page))
+        << page;
+}
+
+TEST_F(InstalledTree, ProgramLoadsItsFontFromAnyDirectory) {
+  // The only NORMAL.FNT it can reach is the installed one: empty current directory, PATH
+  // an empty directory too.
+  scratch.MakeDir("run");
+  scratch.MakeDir("empty");
+  const std::string font = ReadFile(BorvanteSourceDir() + "/fonts/NORMAL.FNT").value_or("");
+  ASSERT_GE(font.size(), 16u + 256);
+  const size_t rows = (font.size() - 16) / 256;
+
+  TermSession s({.program = Installed("bin/borvante"),
+                 .env = {{"PATH", scratch / "empty"}},
+                 .cwd = scratch / "run"});
+  ASSERT_TRUE(s.WaitFor([](const TermSession& t) { return t.Find("TEXTO") || t.Find("Font no se encuentra"); }))
+      << s.Dump();
+  ASSERT_FALSE(s.Find("Font no se encuentra")) << s.Dump();
+  s.SendKeys({"H", key::Enter});
+  ASSERT_TRUE(s.WaitForText(25, "Pulse una tecla para continuar...")) << s.Dump();
+
+  // From row 3, H's glyph in the bundled font, row by row.
+  for (size_t r = 0; r < rows && r < 22; ++r) {
+    const auto b = static_cast<unsigned char>(font[16 + 'H' * rows + r]);
+    std::string want;
+    for (int j = 0; j < 8; ++j) want += (b & (0x80 >> j)) ? "█" : " ";
+    while (!want.empty() && want.back() == ' ') want.pop_back();
+    EXPECT_EQ(s.Row(3 + static_cast<int>(r)), want) << "glyph row " << r << "\n" << s.Dump();
+  }
+
+  s.SendKeys({" ", key::Enter});  // continue, then an empty text ends the run
+  EXPECT_TRUE(s.ExitsWith(ExitStatus::Exited(0))) << s.Dump();
+  EXPECT_TRUE(scratch.Exists("run/BORVANTE.TXT"));
+}
+
+TEST_F(InstalledTree, PreviewFindsTheInstalledFonts) {
+  scratch.MakeDir("run");
+  const std::string out = scratch / "preview.txt";
+  // A shell for the current directory; PATH holds no font.
+  const std::string command = "cd '" + (scratch / "run") + "' && PATH=/nonexistent '" +
+                              Installed("bin/borvante-fnt") + "' --banner H negrita >'" + out + "'";
+  ASSERT_EQ(RunCommand({"/bin/sh", "-c", command}, scratch / "preview.log"), 0)
+      << ReadFile(scratch / "preview.log").value_or("");
+  const std::string banner = ReadFile(out).value_or("");
+  EXPECT_NE(banner.find("██"), std::string::npos) << banner;
+  EXPECT_EQ(std::count(banner.begin(), banner.end(), '\n'), 16) << banner;  // NEGRITA is 8 x 16
+}
+
+TEST_F(InstalledTree, ManualPagesRenderWithoutWarnings) {
+  if (RunCommand({"groff", "-v"}, scratch / "groff.log") != 0) GTEST_SKIP() << "groff is not installed";
+  for (const char* page : {"borvante.1", "borvante-fnt.1"}) {
+    const std::string log = scratch / (std::string(page) + ".log");
+    // -k: the pages are UTF-8, as man reads them through preconv.
+    EXPECT_EQ(RunCommand({"groff", "-k", "-man", "-Tutf8", "-ww", "-z", Installed("share/man/man1/") + page}, log), 0);
+    EXPECT_EQ(ReadFile(log).value_or("(no log)"), "") << page;
+  }
+}
+
+}  // namespace

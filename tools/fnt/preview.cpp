@@ -1,0 +1,162 @@
+#include "tools/fnt/preview.h"
+
+#include <memory>
+
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "program/borvante.h"
+#include "program/search.h"
+
+namespace fontpreview {
+namespace {
+
+constexpr int kTableColumns = 16;
+
+void TrimSpaces(std::string& line) {
+  size_t end = line.find_last_not_of(' ');
+  line.erase(end == std::string::npos ? 0 : end + 1);
+}
+
+// The banner's rows, each in UTF-8 without its CR LF; trailing spaces kept when `trim` is off.
+std::vector<std::string> BannerRows(const LoadedFont& font, std::string_view text,
+                                    const borvante::BannerStyle& style, bool trim) {
+  std::vector<std::string> rows(1);
+  borvante::EmitBanner(font.glyphs.data(), font.rows, text, style, [&](uint8_t c) {
+    if (c == 0x0D) return;
+    if (c == 0x0A) {
+      if (trim) TrimSpaces(rows.back());
+      rows.emplace_back();
+      return;
+    }
+    rows.back() += platform::Cp437Utf8(c);
+  });
+  rows.pop_back();  // what followed the last line feed: nothing
+  return rows;
+}
+
+std::string HexDigit(int v) { return std::string(1, "0123456789ABCDEF"[v & 15]); }
+
+}  // namespace
+
+LoadedFont LoadPreviewFont(std::string_view name, const std::string& program) {
+  platform::Machine machine;  // the program's loader works on the current machine
+  machine.programPath = program;
+  auto loader = std::make_unique<borvante::Borvante>();
+  loader->FS = std::string(name);
+  loader->SettleFontName();
+
+  // LoadFont ends the program (Halt) when it finds nothing; the run tells us whether it did.
+  bool loaded = false;
+  platform::RunProgram([&] {
+    loader->LoadFont(loader->FS);
+    loaded = true;
+  });
+  if (!loaded)
+    throw PreviewError("font " + loader->FS + " not found (looked for it as given, in the current directory, in PATH and in " +
+                       platform::DataDir() + ")");
+
+  LoadedFont font;
+  font.path = borvante::SearchFor(loader->FS, borvante::SearchKind::kFont);
+  platform::ByteFile file;
+  if (!file.Reset(font.path)) throw PreviewError(font.path + ": cannot be opened for reading");
+  const int32_t size = file.FileSize();
+  file.Close();
+  if (loader->FontH == 0)
+    throw PreviewError(font.path + ": " + std::to_string(size) +
+                       " bytes, too short for a font (a 16-byte header and 256 glyphs of at least "
+                       "one row: 272 bytes)");
+
+  font.rows = loader->FontH;
+  font.glyphs.assign(loader->FONT.begin(), loader->FONT.begin() + 256 * font.rows);
+  const int64_t rows = (int64_t{size} - 16) / 256;
+  if (rows > borvante::kMaxFontRows)
+    font.notes.push_back(font.path + ": glyphs of " + std::to_string(rows) + " rows; BORVANTE keeps the top " +
+                         std::to_string(borvante::kMaxFontRows));
+  else if (const int64_t extra = size - 16 - 256 * rows; extra > 0)
+    font.notes.push_back(font.path + ": the last " + std::to_string(extra) +
+                         " bytes follow the 256 glyphs and are never read");
+  return font;
+}
+
+std::string BannerUtf8(const LoadedFont& font, std::string_view text, const borvante::BannerStyle& style) {
+  std::string out;
+  for (const std::string& row : BannerRows(font, text, style, true)) out += row + "\n";
+  return out;
+}
+
+std::string GlyphTableUtf8(const LoadedFont& font, const borvante::BannerStyle& style) {
+  const int cell = style.doShadow ? 9 : 8;
+  std::string out = font.path + ": 256 glyphs of 8 × " + std::to_string(font.rows) + "\n\n";
+
+  std::string header = "    ";
+  for (int col = 0; col < kTableColumns; ++col) {
+    std::string label = "_" + HexDigit(col);
+    if (col + 1 < kTableColumns) label.resize(static_cast<size_t>(cell) + 1, ' ');
+    header += label;
+  }
+  out += header + "\n";
+
+  for (int first = 0; first < 256; first += kTableColumns) {
+    std::vector<std::vector<std::string>> cells;
+    for (int code = first; code < first + kTableColumns; ++code)
+      cells.push_back(BannerRows(font, std::string(1, static_cast<char>(code)), style, false));
+    for (int r = 0; r < font.rows; ++r) {
+      std::string line = r == 0 ? HexDigit(first >> 4) + "_  " : "    ";
+      for (size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) line += ' ';
+        line += cells[i][static_cast<size_t>(r)];
+      }
+      TrimSpaces(line);
+      out += line + "\n";
+    }
+    if (first + kTableColumns < 256) out += "\n";
+  }
+  return out;
+}
+
+std::string TextToCp437(std::string_view utf8, std::vector<std::string>& leftOut) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    // One character: its lead byte and the continuation bytes after it.
+    size_t end = i + 1;
+    while (end < utf8.size() && (static_cast<uint8_t>(utf8[end]) & 0xC0) == 0x80) ++end;
+    const std::string_view ch = utf8.substr(i, end - i);
+    const std::string code = platform::Cp437(ch);
+    if (code.empty())
+      leftOut.emplace_back(ch);
+    else
+      out += code;
+    i = end;
+  }
+  return out;
+}
+
+int RunPreview(const Request& request, std::string& out, std::string& err) {
+  out.clear();
+  LoadedFont font;
+  try {
+    font = LoadPreviewFont(request.font, request.program);
+  } catch (const PreviewError& e) {
+    err += std::string("borvante-fnt: ") + e.what() + "\n";
+    return 1;
+  }
+  if (!request.quiet)
+    for (const std::string& note : font.notes) err += "borvante-fnt: note: " + note + "\n";
+
+  borvante::BannerStyle style;
+  style.doShadow = request.shadow;
+  if (!request.banner) {
+    out = GlyphTableUtf8(font, style);
+    return 0;
+  }
+  std::vector<std::string> leftOut;
+  const std::string text = TextToCp437(request.text, leftOut);
+  if (!request.quiet)
+    for (const std::string& ch : leftOut)
+      err += "borvante-fnt: warning: \"" + ch + "\" has no code in code page 437; left out\n";
+  out = BannerUtf8(font, text, style);
+  return 0;
+}
+
+}  // namespace fontpreview
