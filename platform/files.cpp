@@ -112,8 +112,8 @@ ssize_t ReadSome(int fd, void* dst, size_t n) {
   return r;
 }
 
-// Cuts a ^Z among the last bytes of a disk file and all after it, as the run-time
-// library did before appending. A file that cannot be read or cut is appended to as is.
+// Cuts the ^Z that marks the end of a DOS text file (with the ^Z padding after it) when
+// it stands among the last 128 bytes, as the run-time library did before appending. A file that cannot be read or cut is appended to as is.
 void CutFinalCtrlZ(int wfd, const std::string& path, const struct stat& st) {
   if (st.st_size <= 0) return;
   // The write descriptor cannot read; reopen the same file through /proc, else by name.
@@ -139,9 +139,13 @@ void CutFinalCtrlZ(int wfd, const std::string& path, const struct stat& st) {
     got += static_cast<size_t>(r);
   }
   ::close(rfd);
-  const void* z = std::memchr(tail, kCtrlZ, got);
-  if (!z) return;
-  const off_t cut = start + static_cast<off_t>(static_cast<const char*>(z) - tail);
+  // Only the end-of-file mark and its padding: a ^Z with other text behind it is data
+  // (a banner drawn with ^Z characters), and cutting there would lose that text.
+  if (got < want) return;
+  size_t first = got;
+  while (first > 0 && static_cast<uint8_t>(tail[first - 1]) == kCtrlZ) --first;
+  if (first == got) return;
+  const off_t cut = start + static_cast<off_t>(first);
   while (::ftruncate(wfd, cut) != 0 && errno == EINTR) {
   }
 }
@@ -496,7 +500,8 @@ bool ReadWholeFile(std::string_view name, std::string& bytes) {
   const int fd = OpenRetry(ResolveName(name).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  // Only a plain file: a device such as /dev/zero would be read without end.
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   char chunk[65536];
   while (ok) {
     const ssize_t r = ReadSome(fd, chunk, sizeof chunk);

@@ -77,7 +77,7 @@ class ByteFile {
   int fd_ = -1;
 };
 
-// The whole content of an existing file; false on any failure to open or read it.
+// The whole content of an existing plain file; false on any failure to open or read it.
 bool ReadWholeFile(std::string_view name, std::string& bytes);
 
 // Writes `bytes` to the file `temp`, flushes it to disk and renames it over `target` in

@@ -96,6 +96,15 @@ TEST_F(Driver, HelpAndMissingFontCreateNoOutputFile) {
   EXPECT_FALSE(std::filesystem::exists("BORVANTE.TXT"));
 }
 
+TEST_F(Driver, BannersDrawnWithCtrlZAreNotCutByTheNextPass) {
+  ScratchDir::Write("BORVANTE.CFG", "");  // all three drawing characters become ^Z
+  t.input.Type("A");
+  t.input.Press({13, ' ', 13});
+  EXPECT_EQ(RunMain({}), 0);
+  const std::string row(8, '\x1A');
+  EXPECT_EQ(ScratchDir::Read("BORVANTE.TXT"), row + "\r\n" + row + "\r\n\r\n\r\n");
+}
+
 TEST_F(Driver, UnwritableOutputDoesNotStopTheRun) {
   std::filesystem::create_directory("BORVANTE.TXT");
   t.input.Type("A");

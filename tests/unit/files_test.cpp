@@ -325,18 +325,20 @@ TEST_F(FilesTest, ReadLnSplitsAtCrAndStopsAtCtrlZ) {
   }
 }
 
-TEST_F(FilesTest, AppendCutsTheFirstCtrlZWithinTheLast128Bytes) {
-  const std::string y127(127, 'y');
+TEST_F(FilesTest, AppendCutsTheFinalCtrlZWithinTheLast128Bytes) {
+  const std::string z127(127, '\x1A');
   struct Case {
     std::string content, after;  // after appending "N"
   } cases[] = {
       {"", "N"},
       {"ABC", "ABCN"},
       {"ABC\x1A", "ABCN"},
-      {"ABC\x1A" "XY\x1A" "Z", "ABCN"},
-      {std::string(72, 'x') + "\x1A" + y127, std::string(72, 'x') + "N"},  // 128th from the end
-      {std::string(71, 'x') + "\x1A" + y127 + "y",
-       std::string(71, 'x') + "\x1A" + y127 + "yN"},  // 129th: not looked at
+      {"ABC\x1A\x1A\x1A", "ABCN"},  // the mark and its padding
+      {"ABC\x1A" "XY\x1A" "Z", "ABC\x1A" "XY\x1A" "ZN"},  // text behind a ^Z is kept
+      {"\x1A\x1A\r\n", "\x1A\x1A\r\nN"},
+      {std::string(72, 'x') + "\x1A" + z127, std::string(72, 'x') + "N"},  // 128th from the end
+      {std::string(71, 'x') + "\x1A\x1A" + z127,
+       std::string(71, 'x') + "\x1AN"},  // the 129th is not looked at
   };
   for (const Case& c : cases) {
     Put("out.txt", c.content);
