@@ -1,0 +1,132 @@
+// Insertion into a mail editor's message: `borvante /fgolded.msg` puts the run's banners
+// just before the message's closing lines and leaves every other byte as it was.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/borvante_support.h"
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using namespace borvante_e2e;
+
+// What a Linux mail editor hands over: LF line ends, CP437 text, quotes, a tagline and
+// the closing lines, kludges included.
+const std::string kMessage =
+    "Hola Pepe!\n"
+    "\n"
+    " PP> \xA8Vienes a la reuni\xA2n del s\xA0" "bado?\n"
+    " PP> ---- y trae los disquetes ----\n"
+    "\n"
+    "S\xA1, all\xA1 estar\x82. Llevo el m\xA2" "dem nuevo.\n"
+    "\n"
+    "Saludos,\n"
+    "Juan\n"
+    "\n"
+    "... Si funciona, no lo toques.\n"
+    "--- GoldED+/LNX 1.1.5\n"
+    " * Origin: La BBS de Juan (2:341/14)\n"
+    "SEEN-BY: 341/14 234\n"
+    "\x01PATH: 341/14\n";
+
+std::string Fixture(const std::string& name) {
+  const auto bytes = ReadFile(BorvanteSourceDir() + "/tests/fixtures/fidomsg/" + name);
+  if (!bytes) throw std::runtime_error("missing fixture " + name);
+  return *bytes;
+}
+
+std::string WithLineEnd(const std::string& text, const std::string& eol) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += eol;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Types each text into its own pass, then the empty text that ends the run.
+void TypeTexts(TermSession& s, const std::vector<std::string>& texts) {
+  for (const auto& t : texts) {
+    ASSERT_TRUE(EnterText(s, t));
+    s.Send("x");
+  }
+  ASSERT_TRUE(WaitForBox(s));
+  s.Send(key::Enter);
+}
+
+TEST(Golded, BannersGoJustBeforeTheClosingLinesInTheMessagesLineEnds) {
+  struct Case {
+    const char* name;
+    std::string file;  // the message file's name on disk
+    std::string arg;
+    std::string message;
+    std::string first_closing;  // the start of the first closing line
+    std::string eol;
+  };
+  const std::string msg7 = Fixture("fsc0065-3kt-msg7-tagline.txt");
+  const Case cases[] = {
+      {"LF, as a Linux editor writes it", "golded.msg", "/fgolded.msg", kMessage, "... Si",
+       "\n"},
+      {"CR LF, last line unended", "GOLDED.MSG", "/fGolded.Msg", WithLineEnd(msg7, "\r\n"),
+       "... If", "\r\n"},
+      {"CR, as packed", "golded.msg", "/fGOLDED.MSG", Fixture("fsc0065-3kt-msg1-bare-tearline.txt"),
+       "---", "\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BinaryFontDir dir;
+    dir.Write(c.file, c.message);
+    TermSession s(ProgramIn(dir, {c.arg}));
+    TypeTexts(s, {"Ab", "c"});
+    ASSERT_TRUE(s.ExitsWith(ExitStatus::Exited(0)));
+
+    const std::size_t at = c.message.find(c.eol + c.first_closing);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t split = at + c.eol.size();
+    std::string banners;
+    for (const auto& row : BinaryBanner("Ab")) banners += FileRow(row) + c.eol;
+    for (const auto& row : BinaryBanner("c")) banners += FileRow(row) + c.eol;
+    banners += c.eol + c.eol;  // the empty text that ended the run
+    std::string want = c.message.substr(0, split) + banners + c.message.substr(split);
+    if (want.compare(want.size() - c.eol.size(), c.eol.size(), c.eol) != 0) want += c.eol;
+
+    const auto got = dir.Read(c.file);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(Escape(*got), Escape(want));
+    EXPECT_EQ(dir.List(), Sorted({"NORMAL.FNT", c.file}));
+    EXPECT_TRUE(s.TerminalSane());
+  }
+}
+
+TEST(Golded, MissingMessageIsReportedAfterThePromptAndTheBannersStayInTmp) {
+  BinaryFontDir dir;
+  TermSession s(ProgramIn(dir, {"/fgolded.msg"}));
+  TypeTexts(s, {"A"});
+  ASSERT_TRUE(s.ExitsWith(ExitStatus::Exited(0)));
+  EXPECT_EQ(s.Row(24), std::string(kPrompt) + "GOLDED.MSG no se encuentra.");
+  EXPECT_EQ(s.Row(25), "");
+  EXPECT_EQ(s.Cursor(), (Pos{1, 25}));
+  EXPECT_EQ(dir.List(), Sorted({"NORMAL.FNT", "TMP.TMP"}));
+  EXPECT_EQ(dir.Read("TMP.TMP"), FileRows(BinaryBanner("A")) + "\r\n\r\n");
+  EXPECT_TRUE(s.TerminalSane());
+}
+
+TEST(Golded, AMessageNamedWithADirectoryIsAnOrdinaryOutputFile) {
+  BinaryFontDir dir;
+  dir.Write("golded.msg", kMessage);
+  TermSession s(ProgramIn(dir, {"/f./golded.msg"}));
+  TypeTexts(s, {"A"});
+  ASSERT_TRUE(s.ExitsWith(ExitStatus::Exited(0)));
+  EXPECT_EQ(dir.Read("golded.msg"), kMessage + FileRows(BinaryBanner("A")) + "\r\n\r\n");
+  EXPECT_EQ(dir.List(), Sorted({"NORMAL.FNT", "golded.msg"}));
+}
+
+}  // namespace
