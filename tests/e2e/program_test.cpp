@@ -167,7 +167,7 @@ TEST(Banner, OnScreenAndAppendedToTheFilePassAfterPass) {
   EXPECT_TRUE(s.RawIsUtf8());
 }
 
-TEST(Banner, AnExistingFileIsAppendedToAndLosesATrailingCtrlZ) {
+TEST(Banner, AnExistingFileIsAppendedToAndLosesItsEndOfFileMark) {
   struct Case {
     const char* name;
     std::optional<std::string> before;
@@ -178,8 +178,8 @@ TEST(Banner, AnExistingFileIsAppendedToAndLosesATrailingCtrlZ) {
       {"missing: created", std::nullopt, ""},
       {"kept whole", old, old},
       {"^Z at the end cut", old + "\x1a", old},
-      {"^Z within the last 128 bytes cut with what follows", old + "\x1a" + std::string(100, 'z'),
-       old},
+      {"^Z padding within the last 128 bytes cut", old + std::string(100, '\x1a'), old},
+      {"^Z with text behind it kept", old + "\x1a" + std::string(100, 'z'), old + "\x1a" + std::string(100, 'z')},
       {"^Z further back kept", old + "\x1a" + std::string(200, 'z'),
        old + "\x1a" + std::string(200, 'z')},
   };
