@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "modules/errors.h"
 #include "platform/cp437.h"
 #include "test_support.h"
@@ -93,6 +95,11 @@ TEST_F(Report, OrderlyEndsDrawNothing) {
     EXPECT_EQ(End(code, std::nullopt), code);
     EXPECT_EQ(t.Text(1, 1, 18), "what was on screen") << code;
   }
+}
+
+TEST_F(Report, ExhaustedHeapIsError203) {
+  EXPECT_EQ(platform::RunProgram([] { throw std::bad_alloc(); }), 203);
+  EXPECT_EQ(t.Text(1, 4, 41), platform::Cp437("║ Descripción: Memoria base insuficiente."));
 }
 
 TEST_F(Report, ChainsToThePreviousExitProcedure) {
