@@ -269,6 +269,7 @@ void Terminal::RestoreWith(Screen* screen) {
   sigset_t ours = OurSignals(), old;
   sigprocmask(SIG_BLOCK, &ours, &old);
 
+  ending_ = true;
   if (!HungUp()) {
     TakeSignals();
     std::string out;
@@ -373,8 +374,17 @@ void Terminal::Send(const std::string& bytes) {
   sigemptyset(&tstp);
   sigaddset(&tstp, SIGTSTP);
   sigprocmask(SIG_BLOCK, &tstp, &old);
+  // Once the program is ending, a terminal that takes no output must not hold it up:
+  // the writes turn non-blocking and give up after kStallMs without progress.
+  int savedFlags = -1;
+  auto bound = [&] {
+    if (savedFlags != -1 || (g_pendingStop == kNoStop && !ending_)) return;
+    savedFlags = fcntl(fd_, F_GETFL);
+    if (savedFlags != -1) fcntl(fd_, F_SETFL, savedFlags | O_NONBLOCK);
+  };
   size_t done = 0;
   while (done < bytes.size()) {
+    bound();
     const char* p = bytes.data() + done;
     size_t left = bytes.size() - done;
     ssize_t n = writer_ ? writer_(fd_, p, left) : ::write(fd_, p, left);
@@ -384,8 +394,9 @@ void Terminal::Send(const std::string& bytes) {
       if (HungUp()) break;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd pfd{fd_, POLLOUT, 0};
-      if (poll(&pfd, 1, -1) < 0 && errno != EINTR) {
-        MarkHungUp();
+      const int r = poll(&pfd, 1, savedFlags != -1 ? kStallMs : -1);
+      if ((r < 0 && errno != EINTR) || (r == 0 && savedFlags != -1)) {
+        MarkHungUp();  // gone, or stalled while the program ends: nothing more is sent
         break;
       }
     } else {  // EIO and the like: the terminal is gone
@@ -393,6 +404,7 @@ void Terminal::Send(const std::string& bytes) {
       break;
     }
   }
+  if (savedFlags != -1) fcntl(fd_, F_SETFL, savedFlags);
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -463,7 +475,13 @@ std::optional<Keystroke> Terminal::WaitKey() {
       break;
     }
     if (g_pendingStop != kNoStop) break;
-    if (s_resize || s_reset) Redraw();
+    if (s_resize || s_reset) {
+      // Drawing may block on a slow terminal: a stop must still be able to cut it short.
+      sigprocmask(SIG_SETMASK, &old, nullptr);
+      Redraw();
+      sigprocmask(SIG_BLOCK, &ours, nullptr);
+      continue;
+    }
 
     pollfd pfd{fd_, POLLIN, 0};
     timespec escTimeout{0, 25'000'000};

@@ -96,8 +96,10 @@ class Terminal : public Display, public KeyInput {
   void SuspendFromSignal() noexcept;
   void ResumeFromSignal() noexcept;
 
+  static constexpr int kStallMs = 2000;  // an ending program's patience with a stuck terminal
   int fd_ = -1;
   bool owned_ = false;
+  bool ending_ = false;  // Restore is under way
   bool open_ = false;
   volatile std::sig_atomic_t hungUp_ = 0;  // read by the signal-safe paths
   volatile std::sig_atomic_t rawActive_ = 0;

@@ -15,6 +15,8 @@ PACKAGES=(
   console-data
   psf-unifont
   groff-base
+  clang
+  libclang-rt-14-dev
 )
 
 missing=()

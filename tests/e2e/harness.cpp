@@ -381,6 +381,9 @@ void TermSession::Start() {
   std::map<std::string, std::string> env = {
       {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", home_}, {"LANG", "C.UTF-8"}};
   if (!opts_.term.empty()) env["TERM"] = opts_.term;
+  // A sanitized build's settings reach the program under test.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* v = std::getenv(name)) env[name] = v;
   for (const auto& name : opts_.unset_env) env.erase(name);
   for (const auto& [k, v] : opts_.env) env[k] = v;
   std::vector<std::string> env_strings;

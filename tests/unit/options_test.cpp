@@ -1,3 +1,4 @@
+#include "platform/cp437.h"
 #include "program_support.h"
 
 using testing_support::ProgramTest;
@@ -45,15 +46,15 @@ TEST_F(Options, HelpShowsItsScreenAndEndsWithZero) {
   t.m.args = {"/h", "/s"};
   EXPECT_EQ(Run([&] { p->CheckParams(); }), 0);
   EXPECT_FALSE(p->DoShadow);
-  const char* lines[] = {
+  const std::string lines[] = {
       "BORVANTE 1.1",
       "",
       "SINTAXIS: BORVANTE [/c<font>[.FNT]] [/s] [/f<fichero>]",
       "",
-      "Por defecto cargar\xA0 el font NORMAL.FNT y usar\xA0 el fichero BORVANTE.TXT",
+      platform::Cp437("Por defecto cargará el font NORMAL.FNT y usará el fichero BORVANTE.TXT"),
       "",
       "/s    -> Caracteres con sombra",
-      "/f    -> Indica a que fichero se a\xA4" "adir\xA0 el texto.",
+      platform::Cp437("/f    -> Indica a que fichero se añadirá el texto."),
       "",
   };
   for (int i = 0; i < 9; ++i) {

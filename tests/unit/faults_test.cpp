@@ -1,0 +1,279 @@
+// Faults in every file the program writes or reads: a full disk, a file size limit, a
+// place where nothing can be created, a directory or a device where a file should be, a
+// file that cannot be opened after it was found. The run goes on, and nothing already
+// on disk is lost.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "platform/cp437.h"
+#include "program_support.h"
+
+using testing_support::ProgramTest;
+using testing_support::ScratchDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file size limit for the scope; SIGXFSZ ignored meanwhile, as the program's main does.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{bytes, old_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t oldHandler_;
+};
+
+// Standard output on another descriptor for the scope (-1: closed).
+class StdoutTo {
+ public:
+  explicit StdoutTo(int fd) {
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    if (fd >= 0)
+      dup2(fd, STDOUT_FILENO);
+    else
+      close(STDOUT_FILENO);
+  }
+  ~StdoutTo() {
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+// A socket: an entry the search finds (it is no directory) but that open(2) refuses,
+// for root too. Opening it fails just as opening a file that vanished after the search.
+void MakeSocket(const char* name) {
+  const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", name);
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  close(s);
+}
+
+// Runs `body` in a child process; its exit status, or -1 when it had not ended after
+// `limit` (it is killed then). For faults whose failure would hang the test binary.
+int InChildWithin(const std::function<int()>& body, std::chrono::seconds limit) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class Faults : public ProgramTest {
+ protected:
+  Faults() {
+    // Row 0 all set, row 1 all clear: the banner of n characters is easy to write down.
+    PutFont("NORMAL.FNT", 2, [](int, int r) { return static_cast<uint8_t>(r == 0 ? 0xFF : 0); });
+  }
+  static std::string Banner(std::string_view text) {
+    return std::string(text.size() * 8, '\xDB') + "\r\n" + std::string(text.size() * 8, ' ') + "\r\n";
+  }
+  // A whole run: each text typed and ended with Enter, a key at each prompt, then the
+  // empty text that ends the run.
+  int RunTexts(std::vector<std::string> args, std::initializer_list<std::string_view> texts) {
+    for (std::string_view text : texts) {
+      t.input.Type(text);
+      t.input.Press({13, ' '});
+    }
+    t.input.Press({13});
+    return RunMain(std::move(args));
+  }
+  // Every pass ran and the run ended in order: no key left, the cursor where the end puts it.
+  void ExpectWholeRun() {
+    EXPECT_TRUE(t.input.keys.empty());
+    EXPECT_EQ(t.CursorX(), 1);
+    EXPECT_EQ(t.CursorY(), 24);
+  }
+};
+
+TEST_F(Faults, OutputFileThatCannotBeWrittenDoesNotStopTheRun) {
+  struct Case {
+    const char* fault;
+    std::vector<std::string> args;
+    std::function<void()> make;
+    std::function<void()> check;  // nothing that was there is lost
+  };
+  const Case cases[] = {
+      {"a full disk", {}, [] { fs::create_symlink("/dev/full", "BORVANTE.TXT"); },
+       [] { EXPECT_TRUE(fs::is_symlink("BORVANTE.TXT")); }},
+      {"a path through a regular file", {"/fNOTADIR/BANNER.TXT"},
+       [] { ScratchDir::Write("NOTADIR", "keep"); },
+       [] { EXPECT_EQ(ScratchDir::Read("NOTADIR"), "keep"); }},
+      {"a directory on the way that is gone", {"/fGONE/BANNER.TXT"}, [] {},
+       [] { EXPECT_FALSE(fs::exists("GONE")); }},
+      {"a directory where the file should be", {},
+       [] { ScratchDir::Write("BORVANTE.TXT/inside", "keep"); },
+       [] { EXPECT_EQ(ScratchDir::Read("BORVANTE.TXT/inside"), "keep"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    c.make();
+    t.input.keys.clear();
+    EXPECT_EQ(RunTexts(c.args, {"AB", "C"}), 0);
+    ExpectWholeRun();
+    c.check();
+    fs::remove_all("BORVANTE.TXT");
+  }
+}
+
+TEST_F(Faults, FileSizeLimitKeepsWhatTheOutputFileHeld) {
+  const std::string old = "banners of earlier runs\r\n";
+  ScratchDir::Write("BORVANTE.TXT", old);
+  {
+    FileSizeLimit limit(old.size() + 10);
+    EXPECT_EQ(RunTexts({}, {"ABCDEFGHI", "XY"}), 0);
+  }
+  ExpectWholeRun();
+  const std::string now = ScratchDir::Read("BORVANTE.TXT");
+  EXPECT_EQ(now.size(), old.size() + 10);  // filled up to the limit, no further
+  EXPECT_EQ(now.substr(0, old.size()), old);
+}
+
+// A place where nothing can be created, for root too: the current directory was removed.
+TEST_F(Faults, RemovedCurrentDirectoryStoresNothingAndTheRunGoesOn) {
+  ScratchDir::Write("share/borvante/NORMAL.FNT", ScratchDir::Read("NORMAL.FNT"));  // the data directory
+  fs::create_directory("gone");
+  fs::current_path("gone");
+  fs::remove("../gone");
+  EXPECT_EQ(RunTexts({}, {"AB"}), 0);
+  fs::current_path(dir.path());
+  ExpectWholeRun();  // the font was found in the data directory
+  EXPECT_FALSE(fs::exists("BORVANTE.TXT"));
+}
+
+TEST_F(Faults, StandardOutputThatCannotBeWrittenDoesNotStopTheRun) {
+  struct Case {
+    const char* fault;
+    std::function<int()> open;  // the descriptor standard output becomes; -1 closed
+  };
+  const Case cases[] = {
+      {"a full disk", [] { return open("/dev/full", O_WRONLY | O_CLOEXEC); }},
+      {"a pipe nobody reads",
+       [] {
+         int fds[2];
+         if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+         close(fds[0]);
+         return fds[1];
+       }},
+      {"closed", [] { return -1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const int fd = c.open();
+    int status;
+    {
+      StdoutTo redirected(fd);
+      status = RunTexts({"/f"}, {"AB"});  // SIGPIPE is not ignored here
+    }
+    if (fd >= 0) close(fd);
+    EXPECT_EQ(status, 0);
+    ExpectWholeRun();
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_NE(sigismember(&pending, SIGPIPE), 1) << "a SIGPIPE was left pending";
+  }
+}
+
+class InsertionFaults : public Faults {
+ protected:
+  const std::string message = "Hola\r\n--- GoldED\r\n * Origin: un nodo\r\n";
+  void SetUp() override { ScratchDir::Write("GOLDED.MSG", message); }
+};
+
+TEST_F(InsertionFaults, UnusableWorkFileLeavesTheMessageAsItWas) {
+  fs::create_directory("TMP.TMP");
+  EXPECT_EQ(RunTexts({"/fgolded.msg"}, {"AB"}), 0);
+  ExpectWholeRun();
+  EXPECT_EQ(ScratchDir::Read("GOLDED.MSG"), message);
+  EXPECT_TRUE(fs::is_directory("TMP.TMP"));
+  EXPECT_FALSE(fs::exists("TMP2.TMP"));
+}
+
+TEST_F(InsertionFaults, DiskFullingUpDuringTheRunKeepsTheMessageAndWhatTheBannersGot) {
+  int status;
+  {
+    FileSizeLimit limit(20);  // part of the first banner fits, the rewritten message never
+    status = RunTexts({"/fgolded.msg"}, {"AB"});
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(ScratchDir::Read("GOLDED.MSG"), message);
+  EXPECT_EQ(ScratchDir::Read("TMP.TMP"), Banner("AB").substr(0, 20));
+  EXPECT_FALSE(fs::exists("TMP2.TMP"));
+  bool told = false;
+  for (int row = 1; row <= 25; ++row) told = told || t.Row(row).find("No se pudo reescribir GOLDED.MSG") != std::string::npos;
+  EXPECT_TRUE(told);
+}
+
+TEST_F(InsertionFaults, MessageThatIsNoFileIsNotFoundAndTheBannersStay) {
+  struct Case {
+    const char* fault;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"a directory", [] { fs::create_directory("GOLDED.MSG"); }},
+      // A device reads without end: it must not be taken for the message.
+      {"a device", [] { fs::create_symlink("/dev/zero", "GOLDED.MSG"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    fs::remove("GOLDED.MSG");
+    c.make();
+    t.input.keys.clear();
+    const int status = InChildWithin([&] { return RunTexts({"/fgolded.msg"}, {"AB"}); },
+                                     std::chrono::seconds(20));
+    ASSERT_NE(status, -1) << "the run did not end";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ScratchDir::Read("TMP.TMP"), Banner("AB") + Banner(""));
+    fs::remove("TMP.TMP");
+  }
+}
+
+// Found by the search, then not opened: the program goes on as if the file held nothing.
+TEST_F(Faults, FileFoundButNotOpenedGivesItsStartValues) {
+  fs::remove("NORMAL.FNT");
+  MakeSocket("NORMAL.FNT");
+  MakeSocket("BORVANTE.CFG");
+  p->CheckCFG();
+  EXPECT_EQ(p->SpaceChar, 0x20);
+  EXPECT_EQ(p->ShadowChar, 0xB2);
+  EXPECT_EQ(p->FillChar, 0xDB);
+  p->LoadFont("NORMAL.FNT");
+  EXPECT_EQ(p->FontH, 0);
+  EXPECT_EQ(p->FONT[0], 0);
+}
+
+}  // namespace
