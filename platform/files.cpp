@@ -12,7 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -112,33 +115,40 @@ ssize_t ReadSome(int fd, void* dst, size_t n) {
   return r;
 }
 
-// Cuts the ^Z that marks the end of a DOS text file (with the ^Z padding after it) when
-// it stands among the last 128 bytes, as the run-time library did before appending. A file that cannot be read or cut is appended to as is.
-void CutFinalCtrlZ(int wfd, const std::string& path, const struct stat& st) {
-  if (st.st_size <= 0) return;
-  // The write descriptor cannot read; reopen the same file through /proc, else by name.
-  char self[64];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", wfd);
-  int rfd = OpenRetry(self, O_RDONLY | O_CLOEXEC);
-  if (rfd < 0) rfd = OpenRetry(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (rfd < 0) return;
-  struct stat rst;
-  if (::fstat(rfd, &rst) != 0 || rst.st_dev != st.st_dev || rst.st_ino != st.st_ino) {
-    ::close(rfd);
-    return;
-  }
-  const off_t window = static_cast<off_t>(kCtrlZWindow);
-  const off_t start = st.st_size > window ? st.st_size - window : 0;
-  char tail[kCtrlZWindow];
+// Reads the bytes of `fd` from `start` on into `dst`, up to `want`; how many came.
+size_t ReadAt(int fd, char* dst, size_t want, off_t start) {
   size_t got = 0;
-  const size_t want = static_cast<size_t>(st.st_size - start);
   while (got < want) {
-    ssize_t r = ::pread(rfd, tail + got, want - got, start + static_cast<off_t>(got));
+    ssize_t r = ::pread(fd, dst + got, want - got, start + static_cast<off_t>(got));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     got += static_cast<size_t>(r);
   }
-  ::close(rfd);
+  return got;
+}
+
+// Cuts the ^Z that marks the end of a DOS text file (with the ^Z padding after it) when
+// it stands among the last 128 bytes, as the run-time library did before appending. A
+// file that cannot be read or cut is appended to as is.
+void CutFinalCtrlZ(int wfd, const std::string& path, const struct stat& st) {
+  if (st.st_size <= 0) return;
+  const off_t window = static_cast<off_t>(kCtrlZWindow);
+  const off_t start = st.st_size > window ? st.st_size - window : 0;
+  const size_t want = static_cast<size_t>(st.st_size - start);
+  char tail[kCtrlZWindow];
+  size_t got = ReadAt(wfd, tail, want, start);
+  if (got < want && (errno == EBADF || errno == EINVAL)) {
+    // A write-only descriptor: read the same file through /proc, else by name.
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", wfd);
+    int rfd = OpenRetry(self, O_RDONLY | O_CLOEXEC);
+    if (rfd < 0) rfd = OpenRetry(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (rfd < 0) return;
+    struct stat rst;
+    if (::fstat(rfd, &rst) == 0 && rst.st_dev == st.st_dev && rst.st_ino == st.st_ino)
+      got = ReadAt(rfd, tail, want, start);
+    ::close(rfd);
+  }
   // Only the end-of-file mark and its padding: a ^Z with other text behind it is data
   // (a banner drawn with ^Z characters), and cutting there would lose that text.
   if (got < want) return;
@@ -148,6 +158,63 @@ void CutFinalCtrlZ(int wfd, const std::string& path, const struct stat& st) {
   const off_t cut = start + static_cast<off_t>(first);
   while (::ftruncate(wfd, cut) != 0 && errno == EINTR) {
   }
+}
+
+// Directory listings for lookups that ignore case. The searches along PATH read the same
+// big directories again and again; a listing is kept while the directory is unchanged. One
+// whose last change is too recent is not kept: a change within the file system's clock
+// step could leave its time as it was.
+struct Listing {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  struct timespec mtime {};
+  struct timespec ctime {};
+  std::vector<std::string> names;
+};
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The entry of `dir` whose name equals `comp` ignoring the case of a to z; null if none.
+const std::string* FindIgnoringCase(const std::string& dir, std::string_view comp) {
+  static std::vector<Listing> kept;  // the program is single-threaded
+  if (kept.capacity() == 0) kept.reserve(32);  // what was handed out stays where it is
+  static std::string scratch;
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  const Listing* listing = nullptr;
+  for (const Listing& l : kept)
+    if (l.dev == st.st_dev && l.ino == st.st_ino && SameTime(l.mtime, st.st_mtim) &&
+        SameTime(l.ctime, st.st_ctim))
+      listing = &l;
+  if (!listing) {
+    Listing fresh;
+    fresh.dev = st.st_dev;
+    fresh.ino = st.st_ino;
+    fresh.mtime = st.st_mtim;
+    fresh.ctime = st.st_ctim;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return nullptr;
+    while (struct dirent* e = ::readdir(d)) {
+      std::string_view entry(e->d_name);
+      if (entry != "." && entry != "..") fresh.names.emplace_back(entry);
+    }
+    ::closedir(d);
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const bool settled = now.tv_sec - st.st_mtim.tv_sec >= 2 && now.tv_sec - st.st_ctim.tv_sec >= 2;
+    if (!settled || kept.size() >= 32) {
+      for (const std::string& n : fresh.names)
+        if (SameIgnoringCase(n, comp)) return &(scratch = n);
+      return nullptr;
+    }
+    kept.push_back(std::move(fresh));
+    listing = &kept.back();
+  }
+  for (const std::string& n : listing->names)
+    if (SameIgnoringCase(n, comp)) return &n;
+  return nullptr;
 }
 
 }  // namespace
@@ -177,20 +244,10 @@ std::string ResolveName(std::string_view name) {
         out = std::move(exact);
       } else {
         const std::string dir = first ? std::string(".") : out;
-        bool found = false;
-        if (DIR* d = ::opendir(dir.c_str())) {
-          while (struct dirent* e = ::readdir(d)) {
-            std::string_view entry(e->d_name);
-            if (entry == "." || entry == "..") continue;
-            if (SameIgnoringCase(entry, comp)) {
-              out += entry;
-              found = true;
-              break;
-            }
-          }
-          ::closedir(d);
-        }
-        if (!found) {
+        const std::string* match = FindIgnoringCase(dir, comp);
+        if (match) {
+          out += *match;
+        } else {
           // From here on the name is new: it is created as written.
           matching = false;
           out += comp;
@@ -328,10 +385,12 @@ TextFile::Impl* TextFile::Impl::Open(const std::string& name, OpenKind kind) {
     int flags = O_CLOEXEC;
     switch (kind) {
       case OpenKind::kRead: flags |= O_RDONLY; break;
-      case OpenKind::kAppend: flags |= O_WRONLY | O_APPEND; break;
+      case OpenKind::kAppend: flags |= O_RDWR | O_APPEND; break;  // it reads its last bytes too
       case OpenKind::kRewrite: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     }
     fd = OpenRetry(path.c_str(), flags, 0666);
+    if (fd < 0 && kind == OpenKind::kAppend && errno == EACCES)  // a file we may only write
+      fd = OpenRetry(path.c_str(), O_CLOEXEC | O_WRONLY | O_APPEND);
     if (fd < 0) return nullptr;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
       ::close(fd);

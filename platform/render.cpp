@@ -245,6 +245,7 @@ std::string ScreenRenderer::Start() {
   posKnown_ = true;
   curRow_ = curCol_ = 0;
   shown_.fill(kUnknown);
+  drawnValid_ = false;
   clear_ = false;
   return out;
 }
@@ -253,6 +254,7 @@ void ScreenRenderer::Resize(int cols, int rows) {
   opt_.cols = std::max(cols, 0);
   opt_.rows = std::max(rows, 0);
   shown_.fill(kUnknown);
+  drawnValid_ = false;
   clear_ = true;
   posKnown_ = false;  // a terminal may move its cursor when it reflows
 }
@@ -274,7 +276,11 @@ std::string ScreenRenderer::Update(Screen& screen) {
     clear_ = false;
   }
   const int rows = VisibleRows(), cols = VisibleCols();
+  constexpr size_t kRowBytes = kScreenCols * 2;
   for (int r = 0; r < rows; ++r) {
+    const size_t at = static_cast<size_t>(r) * kRowBytes;
+    const auto row = screen.vram.begin() + at;
+    if (drawnValid_ && std::equal(row, row + kRowBytes, drawn_.begin() + at)) continue;
     for (int c = 0; c < cols; ++c) {
       uint8_t g = Glyph(screen.Char(c, r));
       Style need = Wanted(screen.Attr(c, r));
@@ -284,6 +290,8 @@ std::string ScreenRenderer::Update(Screen& screen) {
       AppendGlyph(body, r, c, g);
     }
   }
+  drawn_ = screen.vram;
+  drawnValid_ = true;
 
   std::string out;
   if (!body.empty() && cursorVisible_) {

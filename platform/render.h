@@ -95,6 +95,10 @@ class ScreenRenderer {
 
   RenderOptions opt_;
   std::array<Look, kScreenCols * kScreenRows> shown_;
+  // The buffer as the last update left the terminal: a row whose bytes are the same is
+  // shown as it is and needs no look at its cells (most keys change one cell).
+  std::array<uint8_t, kVideoBytes> drawn_{};
+  bool drawnValid_ = false;
   bool clear_ = false;        // a resize happened: erase before the redraw
   Style sgr_;                 // the terminal's current SGR state
   bool posKnown_ = false;     // false after writing the last column (pending wrap)

@@ -118,6 +118,16 @@ TerminalEnv TerminalEnv::FromProcess() {
   env.colorterm = get("COLORTERM");
   env.noColor = !get("NO_COLOR").empty();
 
+  // The locale that LC_CTYPE takes from the environment.
+  const char* name = std::getenv("LC_ALL");
+  if (!name || !*name) name = std::getenv("LC_CTYPE");
+  if (!name || !*name) name = std::getenv("LANG");
+  // A name that says UTF-8 is UTF-8 whether or not the locale is installed (the terminal
+  // goes by it too), so the locale need not be loaded for it.
+  if (NamesUtf8(name)) {
+    env.codeset = "UTF-8";
+    return env;
+  }
   // Only the character set is wanted; the process keeps the locale it had, so nothing
   // else (case mapping of CP437 bytes, number formats) changes under the program.
   const char* current = std::setlocale(LC_CTYPE, nullptr);
@@ -126,11 +136,7 @@ TerminalEnv TerminalEnv::FromProcess() {
     env.codeset = nl_langinfo(CODESET);
     std::setlocale(LC_CTYPE, previous.c_str());
   } else {
-    // A locale that is named but not installed: go by its name, as the terminal does.
-    const char* name = std::getenv("LC_ALL");
-    if (!name || !*name) name = std::getenv("LC_CTYPE");
-    if (!name || !*name) name = std::getenv("LANG");
-    env.codeset = NamesUtf8(name) ? "UTF-8" : nl_langinfo(CODESET);
+    env.codeset = nl_langinfo(CODESET);
   }
   return env;
 }

@@ -30,7 +30,7 @@ class Borvante {
   uint8_t ShadowChar = 0xB2;  // ▓, the shadow right of a pixel
   uint8_t SpaceChar = 0x20;
   std::string StdFile = "BORVANTE.TXT";
-  std::vector<uint8_t> FONT;  // FontH bytes per character, 256 characters
+  std::vector<uint8_t> FONT;  // FontH bytes per character, 256 characters; 4096 at least
   uint8_t FontH = 0;
   bool DoShadow = false;
   uint8_t X = 0;  // screen column of the next banner character

@@ -7,7 +7,7 @@
 
 namespace borvante {
 
-Borvante::Borvante() : FONT(256 * kMaxFontRows, 0) {}
+Borvante::Borvante() : FONT(4096, 0) {}
 
 Borvante::~Borvante() {
   // A break or an error can end the program while the box holds its text.

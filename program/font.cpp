@@ -31,6 +31,8 @@ void Borvante::LoadFont(std::string S) {
   const int32_t rows = (size - 16) / 256;  // truncates toward zero: short files give 0
   FontH = static_cast<uint8_t>(std::clamp<int32_t>(rows, 0, kMaxFontRows));
 
+  // The PC's 4096 bytes, or as many as a taller font needs.
+  FONT.assign(std::max<size_t>(4096, size_t{256} * FontH), 0);
   uint8_t header[16];
   F.BlockRead(header, sizeof header);
   if (rows <= kMaxFontRows) {

@@ -42,7 +42,10 @@ TEST_F(Font, HeightFollowsFromTheFileSize) {
       for (int r = 0; r < c.height; ++r)
         ASSERT_EQ(p->FONT[ch * c.height + r], Pattern(ch, r)) << c.size << " " << ch << " " << r;
     // Nothing past the glyphs is read, the trailing bytes included.
-    EXPECT_EQ(p->FONT[256 * c.height], 0) << c.size;
+    ASSERT_GE(p->FONT.size(), size_t{256} * c.height);
+    if (p->FONT.size() > size_t{256} * c.height) {
+      EXPECT_EQ(p->FONT[256 * c.height], 0) << c.size;
+    }
   }
 }
 

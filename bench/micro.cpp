@@ -1,0 +1,174 @@
+// Micro-benchmarks of the two costs of a pass: drawing a banner into the output file and
+// the console (Doit), and turning the cell buffer into terminal bytes (the screen diff).
+// The screens come from the real program, run on a scripted machine.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/progend.h"
+#include "platform/render.h"
+#include "program/borvante.h"
+#include "tests/unit/test_support.h"
+
+namespace {
+
+// CP437 texts, as the box delivers them.
+const std::string kPlain = "BORVANTE";
+const std::string kNine = "\xA8Qu\x82 tal?";  // ¿Qué tal?
+
+// A scratch directory that is the current one while the benchmarks run, with nothing
+// along PATH or in the configuration directory, so the program's defaults hold.
+struct Scratch {
+  std::filesystem::path dir;
+  Scratch() {
+    char tmpl[] = "/tmp/borvante-micro-XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+    dir = tmpl;
+    std::filesystem::current_path(dir);
+    setenv("PATH", "", 1);
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    std::filesystem::current_path("/", ec);
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+Scratch& TheScratch() {
+  static Scratch s;
+  return s;
+}
+
+// Every screen the program shows, in order.
+class Capture : public platform::Display {
+ public:
+  std::vector<platform::Screen> shots;
+  void Update(platform::Screen& s) override {
+    shots.push_back(s);
+    s.bells = 0;
+  }
+};
+
+// The screens of one pass of the real program: the empty box, the box after each typed
+// character, the banner, the box again.
+std::vector<platform::Screen> PassScreens(const std::string& text, bool shadow) {
+  TheScratch();
+  testing_support::TestMachine t;
+  Capture capture;
+  t.m.display = &capture;
+  t.m.programPath = std::string(BORVANTE_BUILD_DIR) + "/bin/borvante";
+  if (shadow) t.m.args = {"/s"};
+  t.input.Type(text);
+  t.input.Press({13});
+  t.input.Type(" ");
+  t.input.Press({13});
+  borvante::StartModules();
+  platform::RunProgram([] {
+    auto program = std::make_unique<borvante::Borvante>();
+    program->Main();
+  });
+  if (capture.shots.size() < text.size() + 3) throw std::runtime_error("the program showed too few screens");
+  capture.shots.resize(text.size() + 3);
+  return capture.shots;
+}
+
+// The renderer keeps what the terminal shows: going back to `from` untimed leaves it in
+// the state the timed update starts from.
+void TimedUpdate(benchmark::State& state, platform::Screen from, platform::Screen to) {
+  platform::ScreenRenderer r;
+  r.Start();
+  r.Update(from);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    std::string out = r.Update(to);
+    auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(out.data());
+    bytes = out.size();
+    r.Update(from);
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void BM_UpdateTypedChar(benchmark::State& state) {
+  auto shots = PassScreens(kPlain, false);
+  // Typing the fifth character, then taking it away: each update is one key in the box.
+  platform::Screen a = shots[4], b = shots[5];
+  platform::ScreenRenderer r;
+  r.Start();
+  r.Update(a);
+  size_t bytes = 0;
+  bool forward = true;
+  for (auto _ : state) {
+    std::string out = r.Update(forward ? b : a);
+    benchmark::DoNotOptimize(out.data());
+    if (forward) bytes = out.size();
+    forward = !forward;
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_UpdateTypedChar);
+
+void BM_UpdateBannerPass(benchmark::State& state) {
+  bool shadow = state.range(0) != 0;
+  const std::string& text = shadow ? kNine : kPlain;
+  auto shots = PassScreens(text, shadow);
+  TimedUpdate(state, shots[text.size()], shots[text.size() + 1]);
+  state.SetLabel(shadow ? "shadow, 9 chars" : "plain, 8 chars");
+}
+BENCHMARK(BM_UpdateBannerPass)->Arg(0)->Arg(1)->UseManualTime();
+
+void BM_UpdateBackToBox(benchmark::State& state) {
+  auto shots = PassScreens(kPlain, false);
+  TimedUpdate(state, shots[kPlain.size() + 1], shots[kPlain.size() + 2]);
+}
+BENCHMARK(BM_UpdateBackToBox)->UseManualTime();
+
+// Doit into a real file, as a pass draws it: the console gets the banner from row 3.
+void BM_Doit(benchmark::State& state) {
+  bool shadow = state.range(0) != 0;
+  const std::string& text = shadow ? kNine : kPlain;
+  TheScratch();
+  testing_support::TestMachine t;
+  auto p = std::make_unique<borvante::Borvante>();
+  p->DoShadow = shadow;
+  p->LoadFont(std::string(BORVANTE_SOURCE_DIR) + "/fonts/NORMAL.FNT");
+  if (p->FontH == 0) {
+    state.SkipWithError("NORMAL.FNT did not load");
+    return;
+  }
+  p->T.Assign("MICRO.TXT");
+  p->T.Rewrite();
+  platform::Console& crt = t.m.crt;
+  crt.TextAttr = 0x07;
+  int n = 0;
+  for (auto _ : state) {
+    crt.GotoXY(1, 3);
+    p->X = 1;
+    p->Doit(text);
+    if (++n % 4096 == 0) {  // keep the file small
+      state.PauseTiming();
+      p->T.Close();
+      p->T.Rewrite();
+      state.ResumeTiming();
+    }
+  }
+  p->T.Close();
+  state.SetLabel(shadow ? "shadow, 9 chars" : "plain, 8 chars");
+  state.counters["rows"] = p->FontH;
+}
+BENCHMARK(BM_Doit)->Arg(0)->Arg(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

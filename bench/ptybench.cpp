@@ -1,0 +1,798 @@
+// The pty bench: runs the real program on a pseudo-terminal with a scripted session and
+// reports, from what the terminal received, the bytes and write calls of each update,
+// the time to the first screen, CPU per pass and peak memory; figlet runs on the same
+// texts in the same run, and each target is printed with PASS or FAIL.
+//
+// Write calls are counted on the program's side by the LD_PRELOAD shim (bench/shim.cpp),
+// and cross-checked with strace when it is there; bytes are read on the master side.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bound.h"
+#include "bench/shim.h"
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using e2e::Ms;
+
+// Texts of the box's size, as a Spanish user types them (the box holds nine characters).
+const std::vector<std::string> kTexts = {"Hola", "BORVANTE", "A\xC3\xB1o 1994", "\xC2\xBFQu\xC3\xA9 tal?"};
+
+struct Args {
+  std::string bin = BORVANTE_BIN;
+  std::string shim = BORVANTE_SHIM;
+  std::string figlet = "/usr/bin/figlet";
+  std::string timeBin = "/usr/bin/time";
+  std::string strace = "/usr/bin/strace";
+  int passes = 2000;
+  int runs = 15;
+  bool strict = false;  // a failed target is a failed run
+};
+
+double MsOf(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double TvMs(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; }
+
+double CpuMs(const rusage& r) { return TvMs(r.ru_utime) + TvMs(r.ru_stime); }
+
+rusage Children() {
+  rusage r{};
+  getrusage(RUSAGE_CHILDREN, &r);
+  return r;
+}
+
+std::vector<std::string> Utf8Chars(const std::string& s) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < s.size();) {
+    size_t n = 1;
+    while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
+    out.push_back(s.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+// A file of the bench's own in /tmp, gone with the object.
+class TempFile {
+ public:
+  explicit TempFile(const char* tag) {
+    std::string tmpl = std::string("/tmp/borvante-bench-") + tag + "-XXXXXX";
+    int fd = mkstemp(tmpl.data());
+    if (fd < 0) throw std::runtime_error("mkstemp " + tmpl);
+    close(fd);
+    path_ = tmpl;
+  }
+  ~TempFile() { unlink(path_.c_str()); }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// What GNU time -f %M wrote: the peak resident set in KiB.
+long PeakKb(const std::string& path) {
+  std::string s = ReadAll(path);
+  std::smatch m;
+  std::regex last("(\\d+)\\s*$");
+  if (!std::regex_search(s, m, last)) throw std::runtime_error("no %M in " + path + ": " + s);
+  return std::stol(m[1]);
+}
+
+bench::Frame SnapFrame(const e2e::TermSession& s) {
+  bench::Frame f(s.Cols(), s.Rows());
+  for (int r = 0; r < f.rows; ++r)
+    for (int c = 0; c < f.cols; ++c) {
+      e2e::Cell cell = s.CellAt(c + 1, r + 1);
+      bench::Look& l = f.At(r, c);
+      l.glyph = cell.text;
+      l.fg = cell.default_fg ? -1 : cell.fg;
+      l.bg = cell.default_bg ? -1 : cell.bg;
+      l.blink = cell.blink;
+      l.reverse = cell.reverse;
+    }
+  e2e::Pos p = s.Cursor();
+  f.cursorRow = p.row - 1;
+  f.cursorCol = p.col - 1;
+  f.cursorVisible = s.CursorVisible();
+  return f;
+}
+
+// ---- the shim's counters ------------------------------------------------------------
+
+class SharedCounters {
+ public:
+  SharedCounters() : file_("shm") {
+    int fd = open(file_.Path().c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, 4096) != 0) throw std::runtime_error("cannot size " + file_.Path());
+    void* p = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (p == MAP_FAILED) throw std::runtime_error("mmap");
+    c_ = new (p) bench::ShimCounters();
+  }
+  ~SharedCounters() { munmap(c_, 4096); }
+  SharedCounters(const SharedCounters&) = delete;
+  SharedCounters& operator=(const SharedCounters&) = delete;
+  const std::string& Path() const { return file_.Path(); }
+  bench::ShimCounters* operator->() { return c_; }
+
+ private:
+  TempFile file_;
+  bench::ShimCounters* c_ = nullptr;
+};
+
+// The terminal's pen after the SGR sequences it received, in PC colours.
+class PenTracker {
+ public:
+  // Takes the SGR sequences that arrived since the last call.
+  void Follow(const e2e::TermSession& s) {
+    for (const e2e::Csi& c : s.CsiSequences()) {
+      if (c.offset < seen_) continue;
+      if (c.final == 'm' && c.leader.empty() && c.intermediates.empty()) Apply(c.params);
+    }
+    seen_ = s.Raw().size();
+  }
+  std::optional<bench::Pen> Pen() const { return pen_; }
+
+ private:
+  void Apply(std::vector<int> p) {
+    if (p.empty()) p.push_back(0);
+    for (size_t i = 0; i < p.size(); ++i) {
+      int v = p[i] < 0 ? 0 : p[i];
+      if (v == 0) {
+        pen_ = bench::Pen{};
+        continue;
+      }
+      if (v == 38 || v == 48) {  // extended colours: the bench's terminal gets none of them
+        pen_.reset();
+        i = p.size();
+        continue;
+      }
+      if (!pen_) continue;
+      if (v == 5) pen_->blink = true;
+      else if (v == 25) pen_->blink = false;
+      else if (v == 7) pen_->reverse = true;
+      else if (v == 27) pen_->reverse = false;
+      else if (v >= 30 && v <= 37) pen_->fg = e2e::AnsiToPc(v - 30);
+      else if (v >= 90 && v <= 97) pen_->fg = e2e::AnsiToPc(v - 90 + 8);
+      else if (v == 39) pen_->fg = -1;
+      else if (v >= 40 && v <= 47) pen_->bg = e2e::AnsiToPc(v - 40);
+      else if (v >= 100 && v <= 107) pen_->bg = e2e::AnsiToPc(v - 100 + 8);
+      else if (v == 49) pen_->bg = -1;
+    }
+  }
+  size_t seen_ = 0;
+  std::optional<bench::Pen> pen_ = bench::Pen{};  // a fresh terminal draws with the defaults
+};
+
+// What an update's bytes were spent on, sorted as the lower bound sorts them.
+struct Spend {
+  size_t glyphs = 0, moves = 0, colours = 0, cursor = 0, other = 0;
+};
+
+Spend Classify(std::string_view b) {
+  Spend s;
+  for (size_t i = 0; i < b.size();) {
+    unsigned char c = static_cast<unsigned char>(b[i]);
+    if (c == 0x1b && i + 1 < b.size() && b[i + 1] == '[') {
+      size_t j = i + 2;
+      bool priv = j < b.size() && b[j] == '?';
+      while (j < b.size() && static_cast<unsigned char>(b[j]) >= 0x20 && static_cast<unsigned char>(b[j]) <= 0x3F) ++j;
+      char final = j < b.size() ? b[j] : 0;
+      size_t n = std::min(j + 1, b.size()) - i;
+      std::string_view body = b.substr(i, n);
+      if (final == 'm') s.colours += n;
+      else if (priv && body.find("25") != std::string_view::npos) s.cursor += n;
+      else if (final == 'q') s.cursor += n;  // cursor style
+      else if (std::strchr("ABCDGHdf", final) && final) s.moves += n;
+      else s.other += n;
+      i += n;
+    } else if (c == 0x1b) {
+      size_t n = std::min<size_t>(2, b.size() - i);
+      (i + 1 < b.size() && std::strchr("MDE", b[i + 1]) ? s.moves : s.other) += n;
+      i += n;
+    } else if (c == '\r' || c == '\n' || c == '\b') {
+      ++s.moves;
+      ++i;
+    } else if (c < 0x20) {
+      ++s.other;
+      ++i;
+    } else {
+      ++s.glyphs;
+      ++i;
+    }
+  }
+  return s;
+}
+
+// One update as the terminal got it.
+struct Step {
+  Spend spend;
+  uint64_t bytes = 0, writes = 0;
+  double cpuUs = 0;  // the program's CPU from one wait for input to the next
+  bench::Bound bound;
+  double Ratio() const {
+    return bound.Total() ? static_cast<double>(bytes) / static_cast<double>(bound.Total()) : 0;
+  }
+};
+
+// A session the shim reports on: each key is sent when the program waits for input and
+// counts as done when it waits again and the terminal holds every byte it wrote.
+class Driven {
+ public:
+  Driven(e2e::TermSession& s, SharedCounters& c, bool bounds) : s_(s), c_(c), bounds_(bounds) {}
+
+  // The first screen, from a terminal that shows nothing yet.
+  Step First() {
+    Settle(0);
+    bench::Frame blank(s_.Cols(), s_.Rows());
+    blank.pen = bench::Pen{};
+    return Measure(0, 0, 0, blank);
+  }
+
+  Step Key(std::string_view key) {
+    uint64_t bytes = s_.Raw().size(), writes = c_->ttyWrites.load(), waits = c_->inputWaits.load();
+    uint64_t cpu = c_->cpuNs.load();
+    std::optional<bench::Frame> before;
+    if (bounds_) before = Snap();
+    s_.Send(key);
+    Settle(waits);
+    return Measure(bytes, writes, cpu, before);
+  }
+
+ private:
+  void Settle(uint64_t waitsBefore) {
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      s_.Pump(Ms{0});
+      if (c_->inputWaits.load() > waitsBefore && s_.Raw().size() == c_->ttyBytes.load()) return;
+      if (!s_.Running()) throw std::runtime_error("the program ended in the middle of the script\n" + s_.Dump());
+      if (Clock::now() > deadline)
+        throw std::runtime_error("no idle program after 10 s: the terminal got " + std::to_string(s_.Raw().size()) +
+                                 " bytes, the program wrote " + std::to_string(c_->ttyBytes.load()) + "\n" +
+                                 s_.Dump());
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+  }
+
+  bench::Frame Snap() {
+    bench::Frame f = SnapFrame(s_);
+    pens_.Follow(s_);
+    f.pen = pens_.Pen();
+    return f;
+  }
+
+  Step Measure(uint64_t bytes, uint64_t writes, uint64_t cpuNs, const std::optional<bench::Frame>& before) {
+    Step st;
+    st.bytes = s_.Raw().size() - bytes;
+    st.spend = Classify(std::string_view(s_.Raw()).substr(bytes));
+    st.writes = c_->ttyWrites.load() - writes;
+    st.cpuUs = static_cast<double>(c_->cpuNs.load() - cpuNs) / 1000.0;
+    if (before) st.bound = bench::LowerBound(*before, Snap());
+    return st;
+  }
+
+  e2e::TermSession& s_;
+  SharedCounters& c_;
+  bool bounds_;
+  PenTracker pens_;
+};
+
+// ---- terminal traffic ---------------------------------------------------------------
+
+struct TextTraffic {
+  std::string text;
+  std::vector<Step> typed;
+  Step banner, back;
+};
+
+struct Traffic {
+  Step first;
+  std::vector<TextTraffic> texts;
+  uint64_t shimWrites = 0, shimBytes = 0, masterBytes = 0;
+  long straceWrites = -1, straceBytes = -1;  // -1: not run under strace
+};
+
+// Terminal writes in an strace log (-y shows the file behind each descriptor).
+void CountStrace(const std::string& log, long& writes, long& bytes) {
+  std::ifstream in(log);
+  std::regex line(R"(^(\d+\s+)?(write|writev)\(\d+<(/dev/(tty|pts/)[^>]*)>.*\)\s+=\s+(\d+))");
+  writes = bytes = 0;
+  for (std::string l; std::getline(in, l);) {
+    std::smatch m;
+    if (std::regex_search(l, m, line)) {
+      ++writes;
+      bytes += std::stol(m[5]);
+    }
+  }
+}
+
+Traffic RunTraffic(const Args& a, bool shadow, bool underStrace) {
+  SharedCounters counters;
+  e2e::TermSession::Options o;
+  TempFile log("strace");
+  if (underStrace) {
+    o.program = a.strace;
+    o.args = {"-f", "-qq", "-s", "0", "-y", "-e", "trace=write,writev", "-e", "signal=none", "-o", log.Path(),
+              "-E", "LD_PRELOAD=" + a.shim, "--", a.bin};
+  } else {
+    o.program = a.bin;
+    o.env["LD_PRELOAD"] = a.shim;
+  }
+  if (shadow) o.args.push_back("/s");
+  o.env[bench::kShimFileVar] = counters.Path();
+
+  Traffic t;
+  {
+    e2e::TermSession s(o);
+    Driven d(s, counters, true);
+    t.first = d.First();
+    if (!s.Find("TEXTO")) throw std::runtime_error("no text box on the first screen\n" + s.Dump());
+    for (const std::string& text : kTexts) {
+      TextTraffic tt;
+      tt.text = text;
+      for (const std::string& ch : Utf8Chars(text)) tt.typed.push_back(d.Key(ch));
+      tt.banner = d.Key("\r");
+      if (!s.Find("Pulse una tecla")) throw std::runtime_error("no banner screen\n" + s.Dump());
+      tt.back = d.Key(" ");
+      t.texts.push_back(tt);
+    }
+    s.Send("\r");  // an empty text ends the run
+    e2e::ExitStatus st = s.WaitExit();
+    if (!(st == e2e::ExitStatus::Exited(0))) throw std::runtime_error("the program ended with " + st.ToString());
+    t.shimWrites = counters->ttyWrites.load();
+    t.shimBytes = counters->ttyBytes.load();
+    t.masterBytes = s.Raw().size();
+  }
+  if (underStrace) CountStrace(log.Path(), t.straceWrites, t.straceBytes);
+  return t;
+}
+
+// ---- start-up, memory, CPU ----------------------------------------------------------
+
+bool FirstScreenShown(const e2e::TermSession& s) { return s.CursorVisible() && s.Find("TEXTO").has_value(); }
+
+// From before the fork to the terminal holding the whole first screen (the update ends
+// by showing the cursor). The session's own set-up before its fork counts against us.
+double StartupMs(const Args& a) {
+  e2e::TermSession::Options o;
+  o.program = a.bin;
+  auto t0 = Clock::now();
+  e2e::TermSession s(o);
+  if (!s.WaitFor(FirstScreenShown, e2e::kDefaultTimeout, "the first screen"))
+    throw std::runtime_error("no first screen\n" + s.Dump());
+  double ms = MsOf(Clock::now() - t0);
+  s.Send("\r");
+  s.WaitExit();
+  return ms;
+}
+
+// Peak resident memory of a whole short run through GNU time: the biggest pass there is
+// (shadow, nine characters), no shim loaded.
+long BorvantePeakKb(const Args& a) {
+  TempFile out("time");
+  e2e::TermSession::Options o;
+  o.program = a.timeBin;
+  o.args = {"-f", "%M", "-o", out.Path(), a.bin, "/s"};
+  {
+    e2e::TermSession s(o);
+    const std::string& text = kTexts.back();
+    if (!s.WaitFor(FirstScreenShown)) throw std::runtime_error("no first screen\n" + s.Dump());
+    s.Send(text);
+    if (!s.WaitForText(text)) throw std::runtime_error("text not in the box\n" + s.Dump());
+    s.Send("\r");
+    if (!s.WaitForText("Pulse una tecla")) throw std::runtime_error("no banner\n" + s.Dump());
+    s.Send(" ");
+    if (!s.WaitFor([](const e2e::TermSession& t) { return !t.Find("Pulse una tecla") && FirstScreenShown(t); }))
+      throw std::runtime_error("no box after the banner\n" + s.Dump());
+    s.Send("\r");
+    s.WaitExit();
+  }
+  return PeakKb(out.Path());
+}
+
+long VmHwmKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind("VmHWM:", 0) == 0) return std::stol(l.substr(6));
+  return -1;
+}
+
+struct CpuRun {
+  double cpuMs = 0, userMs = 0, sysMs = 0;  // the whole run, from wait
+  double typingUs = 0, bannerUs = 0, backUs = 0;  // per pass, from the shim's clock
+  long hwmKb = -1;  // peak resident set just before the last key
+  double wallMs = 0;
+};
+
+// `passes` passes typed key by key, each key waiting for the program as a person would;
+// the CPU is the program's own (its rusage, from wait).
+CpuRun RunPasses(const Args& a, int passes) {
+  SharedCounters counters;
+  e2e::TermSession::Options o;
+  o.program = a.bin;
+  o.env["LD_PRELOAD"] = a.shim;
+  o.env[bench::kShimFileVar] = counters.Path();
+  rusage before = Children();
+  auto t0 = Clock::now();
+  CpuRun r;
+  {
+    e2e::TermSession s(o);
+    Driven d(s, counters, false);
+    d.First();
+    for (int p = 0; p < passes; ++p) {
+      for (const std::string& ch : Utf8Chars(kTexts[p % kTexts.size()])) r.typingUs += d.Key(ch).cpuUs;
+      r.bannerUs += d.Key("\r").cpuUs;
+      r.backUs += d.Key(" ").cpuUs;
+    }
+    r.hwmKb = VmHwmKb(s.Pid());
+    s.Send("\r");
+    e2e::ExitStatus st = s.WaitExit(Ms{30000});
+    if (!(st == e2e::ExitStatus::Exited(0))) throw std::runtime_error("the program ended with " + st.ToString());
+  }
+  r.wallMs = MsOf(Clock::now() - t0);
+  rusage after = Children();
+  r.userMs = TvMs(after.ru_utime) - TvMs(before.ru_utime);
+  r.sysMs = TvMs(after.ru_stime) - TvMs(before.ru_stime);
+  r.cpuMs = r.userMs + r.sysMs;
+  if (passes > 0) {
+    r.typingUs /= passes;
+    r.bannerUs /= passes;
+    r.backUs /= passes;
+  }
+  return r;
+}
+
+// ---- figlet -------------------------------------------------------------------------
+
+struct Spawned {
+  double wallMs = 0, cpuMs = 0;
+  int status = 0;
+};
+
+// Runs a program with its output on a pseudo-terminal that is read as it writes, as a
+// terminal would, and times its whole run.
+class PtyRunner {
+ public:
+  PtyRunner() {
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);  // the child gets it as 1 and 2 only
+  }
+  ~PtyRunner() {
+    close(master_);
+    close(slave_);
+  }
+  PtyRunner(const PtyRunner&) = delete;
+  PtyRunner& operator=(const PtyRunner&) = delete;
+
+  Spawned Run(const std::vector<std::string>& argv, const std::string& input = "/dev/null") {
+    std::vector<char*> args;
+    for (const auto& s : argv) args.push_back(const_cast<char*>(s.c_str()));
+    args.push_back(nullptr);
+    int in = open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) throw std::runtime_error("cannot open " + input);
+    auto t0 = Clock::now();
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+      dup2(in, 0);
+      dup2(slave_, 1);
+      dup2(slave_, 2);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    close(in);
+    // The pid's descriptor turns readable when it ends: no polling interval in the time.
+    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      throw std::runtime_error("pidfd_open (Linux 5.3 or later needed)");
+    }
+    for (bool done = false; !done;) {
+      pollfd p[2] = {{master_, POLLIN, 0}, {pidfd, POLLIN, 0}};
+      if (poll(p, 2, -1) < 0 && errno != EINTR) throw std::runtime_error("poll");
+      Drain();
+      done = (p[1].revents & POLLIN) != 0;
+    }
+    close(pidfd);
+    Spawned r;
+    rusage ru{};
+    wait4(pid, &r.status, 0, &ru);
+    r.wallMs = MsOf(Clock::now() - t0);
+    r.cpuMs = CpuMs(ru);
+    Drain();
+    return r;
+  }
+
+ private:
+  void Drain() {
+    char buf[65536];
+    for (;;) {
+      if (read(master_, buf, sizeof buf) <= 0) break;
+    }
+  }
+  int master_ = -1, slave_ = -1;
+};
+
+std::vector<std::string> FigletArgs(const Args& a, const std::string& text) {
+  return {a.figlet, "-C", "utf8", text};
+}
+
+double FigletWholeRunMs(const Args& a, PtyRunner& pty, const std::string& text) {
+  Spawned r = pty.Run(FigletArgs(a, text));
+  if (r.status != 0) throw std::runtime_error("figlet failed on " + text);
+  return r.wallMs;
+}
+
+// Its peak memory through GNU time, as ours: a child forked from this big process would
+// count the pages it copied before its exec.
+long FigletPeakKb(const Args& a, PtyRunner& pty, const std::string& text) {
+  TempFile out("time");
+  std::vector<std::string> args = {a.timeBin, "-f", "%M", "-o", out.Path()};
+  for (const auto& s : FigletArgs(a, text)) args.push_back(s);
+  long peak = 0;
+  for (int i = 0; i < 3; ++i) {
+    pty.Run(args);
+    peak = std::max(peak, PeakKb(out.Path()));
+  }
+  return peak;
+}
+
+// figlet renders one line of input after the other: its CPU per line over `lines` lines.
+double FigletCpuPerLineUs(const Args& a, PtyRunner& pty, int lines) {
+  TempFile input("lines");
+  std::string all;
+  for (int i = 0; i < lines; ++i) all += kTexts[i % kTexts.size()] + "\n";
+  std::ofstream(input.Path(), std::ios::binary) << all;
+  std::vector<double> cpus;
+  for (int i = 0; i < 3; ++i) cpus.push_back(pty.Run({a.figlet, "-C", "utf8"}, input.Path()).cpuMs);
+  return Median(cpus) * 1000.0 / lines;
+}
+
+// ---- the report ---------------------------------------------------------------------
+
+int g_failures = 0;
+
+void Target(bool ok, const std::string& what) {
+  std::printf("  %s  %s\n", ok ? "PASS" : "FAIL", what.c_str());
+  if (!ok) ++g_failures;
+}
+
+std::string Fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
+std::string Fmt(const char* f, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, f);
+  std::vsnprintf(buf, sizeof buf, f, ap);
+  va_end(ap);
+  return buf;
+}
+
+struct TrafficSummary {
+  uint64_t typedMaxBytes = 0, typedMaxWrites = 0, bannerMaxWrites = 0;
+  double bannerWorstRatio = 0;
+};
+
+void PrintTraffic(const char* mode, const Traffic& t, TrafficSummary& sum) {
+  std::printf("\n  %s mode\n", mode);
+  std::printf("    %-11s | typed char: bytes  bound  writes | banner: bytes  bound  ratio  writes | back to box: bytes  bound  writes\n",
+              "text");
+  for (const TextTraffic& tt : t.texts) {
+    uint64_t lo = UINT64_MAX, hi = 0, wmax = 0;
+    size_t blo = SIZE_MAX, bhi = 0;
+    for (const Step& s : tt.typed) {
+      lo = std::min(lo, s.bytes);
+      hi = std::max(hi, s.bytes);
+      wmax = std::max(wmax, s.writes);
+      blo = std::min(blo, s.bound.Total());
+      bhi = std::max(bhi, s.bound.Total());
+    }
+    sum.typedMaxBytes = std::max(sum.typedMaxBytes, hi);
+    sum.typedMaxWrites = std::max(sum.typedMaxWrites, wmax);
+    sum.bannerMaxWrites = std::max(sum.bannerMaxWrites, tt.banner.writes);
+    sum.bannerWorstRatio = std::max(sum.bannerWorstRatio, tt.banner.Ratio());
+    // Pad by characters, not bytes, for the accented texts.
+    std::string name = tt.text;
+    size_t width = Utf8Chars(name).size();
+    name += std::string(width < 11 ? 11 - width : 0, ' ');
+    std::printf("    %s |       %6s  %5s  %6llu | %13llu  %5zu  %5.3f  %6llu | %18llu  %5zu  %6llu\n", name.c_str(),
+                (lo == hi ? std::to_string(lo) : std::to_string(lo) + "-" + std::to_string(hi)).c_str(),
+                (blo == bhi ? std::to_string(blo) : std::to_string(blo) + "-" + std::to_string(bhi)).c_str(),
+                static_cast<unsigned long long>(wmax), static_cast<unsigned long long>(tt.banner.bytes),
+                tt.banner.bound.Total(), tt.banner.Ratio(), static_cast<unsigned long long>(tt.banner.writes),
+                static_cast<unsigned long long>(tt.back.bytes), tt.back.bound.Total(),
+                static_cast<unsigned long long>(tt.back.writes));
+  }
+  const TextTraffic& last = t.texts.back();
+  const bench::Bound& b = last.banner.bound;
+  const Spend& sp = last.banner.spend;
+  std::printf("    last banner, %zu changed cells: sent %zu glyph + %zu move + %zu colour + %zu cursor + %zu other bytes;\n"
+              "                 bound %zu glyph + %zu move + %zu colour + %zu cursor bytes\n",
+              b.cells, sp.glyphs, sp.moves, sp.colours, sp.cursor, sp.other, b.glyphs, b.moves, b.colours, b.cursor);
+}
+
+bool ParseArgs(int argc, char** argv, Args& a) {
+  for (int i = 1; i < argc; ++i) {
+    std::string k = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::invalid_argument(k + " needs a value");
+      return argv[++i];
+    };
+    if (k == "--bin") a.bin = value();
+    else if (k == "--shim") a.shim = value();
+    else if (k == "--figlet") a.figlet = value();
+    else if (k == "--time") a.timeBin = value();
+    else if (k == "--strace") a.strace = value();
+    else if (k == "--passes") a.passes = std::stoi(value());
+    else if (k == "--runs") a.runs = std::stoi(value());
+    else if (k == "--strict") a.strict = true;
+    else {
+      std::fprintf(stderr,
+                   "usage: %s [--bin PROGRAM] [--shim SO] [--figlet PATH] [--time PATH] [--strace PATH|''] "
+                   "[--passes N] [--runs N] [--strict]\n",
+                   argv[0]);
+      return false;
+    }
+  }
+  if (a.passes < 1 || a.runs < 1) throw std::invalid_argument("--passes and --runs must be positive");
+  return true;
+}
+
+bool Executable(const std::string& p) { return !p.empty() && access(p.c_str(), X_OK) == 0; }
+
+int Main(int argc, char** argv) {
+  Args a;
+  if (!ParseArgs(argc, argv, a)) return 2;
+  for (const std::string* p : {&a.bin, &a.figlet, &a.timeBin})
+    if (!Executable(*p)) throw std::runtime_error(*p + " is not an executable");
+  if (access(a.shim.c_str(), R_OK) != 0) throw std::runtime_error(a.shim + " is missing");
+  bool strace = Executable(a.strace);
+  if (strace) {  // where tracing is not allowed (a container without ptrace) it is left out
+    PtyRunner probe;
+    strace = probe.Run({a.strace, "-f", "-qq", "-o", "/dev/null", "--", "/bin/true"}).status == 0;
+  }
+
+  std::printf("Terminal traffic: 80x25 pseudo-terminal, TERM=xterm-256color, LANG=C.UTF-8.\n");
+  std::printf("Write calls counted in the program by the LD_PRELOAD shim; bytes read on the master side.\n");
+  Traffic plain = RunTraffic(a, false, strace);
+  Traffic shadow = RunTraffic(a, true, false);
+  std::printf("\n  first screen: %llu bytes in %llu writes (the start-up scroll and the first update); "
+              "bound of the update %zu\n",
+              static_cast<unsigned long long>(plain.first.bytes), static_cast<unsigned long long>(plain.first.writes),
+              plain.first.bound.Total());
+  TrafficSummary sum;
+  PrintTraffic("plain", plain, sum);
+  PrintTraffic("shadow (/s)", shadow, sum);
+  bool agree = plain.shimBytes == plain.masterBytes && shadow.shimBytes == shadow.masterBytes;
+  if (strace) {
+    agree = agree && plain.straceWrites == static_cast<long>(plain.shimWrites) &&
+            plain.straceBytes == static_cast<long>(plain.shimBytes);
+    std::printf("\n  cross-check (plain run): strace saw %ld writes / %ld bytes to the terminal, the shim %llu / %llu, "
+                "the master got %llu bytes: %s\n",
+                plain.straceWrites, plain.straceBytes, static_cast<unsigned long long>(plain.shimWrites),
+                static_cast<unsigned long long>(plain.shimBytes), static_cast<unsigned long long>(plain.masterBytes),
+                agree ? "agree" : "DISAGREE");
+  } else {
+    std::printf("\n  cross-check: the shim counted %llu bytes, the master got %llu: %s (no strace)\n",
+                static_cast<unsigned long long>(plain.shimBytes), static_cast<unsigned long long>(plain.masterBytes),
+                agree ? "agree" : "DISAGREE");
+  }
+  if (!agree) throw std::runtime_error("the write counts disagree: the traffic figures cannot be trusted");
+
+  std::printf("\nStart-up and memory (median of %d runs, the program and figlet taking turns; figlet's whole run "
+              "per text, its output on a pty)\n",
+              a.runs);
+  PtyRunner pty;
+  std::vector<double> starts;
+  std::vector<std::vector<double>> figWalls(kTexts.size());
+  for (int i = 0; i < a.runs; ++i) {
+    starts.push_back(StartupMs(a));
+    for (size_t t = 0; t < kTexts.size(); ++t) figWalls[t].push_back(FigletWholeRunMs(a, pty, kTexts[t]));
+  }
+  double startMs = Median(starts);
+  long peakKb = 0;
+  for (int i = 0; i < 3; ++i) peakKb = std::max(peakKb, BorvantePeakKb(a));
+  std::printf("  borvante: first complete screen %.2f ms (min %.2f); peak RSS %ld KiB (whole run, shadow, 9 chars)\n",
+              startMs, *std::min_element(starts.begin(), starts.end()), peakKb);
+  double figMinWall = 1e18;
+  long figMinPeak = LONG_MAX;
+  for (size_t t = 0; t < kTexts.size(); ++t) {
+    double wall = Median(figWalls[t]);
+    long peak = FigletPeakKb(a, pty, kTexts[t]);
+    std::printf("  figlet \"%s\": whole run %.2f ms (min %.2f), peak RSS %ld KiB\n", kTexts[t].c_str(), wall,
+                *std::min_element(figWalls[t].begin(), figWalls[t].end()), peak);
+    figMinWall = std::min(figMinWall, wall);
+    figMinPeak = std::min(figMinPeak, peak);
+  }
+
+  std::printf("\nCPU over %d scripted passes (each text typed key by key, Enter, a key to go on)\n", a.passes);
+  std::vector<double> idle;
+  for (int i = 0; i < 3; ++i) idle.push_back(RunPasses(a, 0).cpuMs);
+  CpuRun run = RunPasses(a, a.passes);
+  double perPassUs = run.cpuMs * 1000.0 / a.passes;
+  double marginalUs = (run.cpuMs - Median(idle)) * 1000.0 / a.passes;
+  double figPerLineUs = FigletCpuPerLineUs(a, pty, a.passes);
+  std::printf("  borvante: %.1f ms CPU (user %.1f, sys %.1f) in %.0f ms -> %.1f us per pass; %.1f us beyond the\n"
+              "            start-up and end of a run (%.2f ms): typing %.1f, banner %.1f, back to the box %.1f us\n"
+              "            peak RSS after the passes %ld KiB (shim loaded)\n",
+              run.cpuMs, run.userMs, run.sysMs, run.wallMs, perPassUs, marginalUs, Median(idle), run.typingUs,
+              run.bannerUs, run.backUs, run.hwmKb);
+  std::printf("  figlet:   %d lines from standard input -> %.1f us CPU per line\n", a.passes, figPerLineUs);
+
+  std::printf("\nTargets\n");
+  Target(sum.typedMaxBytes <= 24 && sum.typedMaxWrites <= 1,
+         Fmt("typed character: at most %llu bytes (<= 24) and %llu write (<= 1)",
+             static_cast<unsigned long long>(sum.typedMaxBytes), static_cast<unsigned long long>(sum.typedMaxWrites)));
+  Target(sum.bannerWorstRatio <= 1.10 && sum.bannerMaxWrites <= 1,
+         Fmt("banner pass: at worst %.3f x the lower bound (<= 1.10), %llu write (<= 1)", sum.bannerWorstRatio,
+             static_cast<unsigned long long>(sum.bannerMaxWrites)));
+  Target(startMs < figMinWall,
+         Fmt("time to the first screen %.2f ms < figlet's quickest whole run %.2f ms (x%.2f)", startMs, figMinWall,
+             startMs / figMinWall));
+  Target(peakKb < figMinPeak, Fmt("peak RSS %ld KiB < figlet's %ld KiB (x%.2f)", peakKb, figMinPeak,
+                                  static_cast<double>(peakKb) / static_cast<double>(figMinPeak)));
+  Target(perPassUs <= figPerLineUs, Fmt("CPU per pass %.1f us <= figlet's per line %.1f us (x%.2f)", perPassUs,
+                                        figPerLineUs, perPassUs / figPerLineUs));
+  std::printf("\n%s\n", g_failures ? "Some targets failed." : "All targets met.");
+  return g_failures && a.strict ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "bench: %s\n", e.what());
+    return 2;
+  }
+}
