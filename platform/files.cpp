@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -267,27 +268,60 @@ bool IsFileEntry(std::string_view name) {
   return ::stat(ResolveName(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::string FSearch(std::string_view name, std::string_view list) {
+namespace {
+
+// The spellings a name is looked for under in a PATH directory: as written, in capitals,
+// in small letters, and capitalised ("Grande.fnt").
+std::vector<std::string> CommonSpellings(std::string_view name) {
+  std::string upper = UpCase(name), lower(name), title;
+  for (char& c : lower) c = static_cast<char>(Lower(static_cast<uint8_t>(c)));
+  title = lower;
+  if (!title.empty()) title[0] = static_cast<char>(UpCase(static_cast<uint8_t>(title[0])));
+  std::vector<std::string> out{std::string(name)};
+  for (std::string* v : {&upper, &lower, &title})
+    if (std::find(out.begin(), out.end(), *v) == out.end()) out.push_back(*v);
+  return out;
+}
+
+bool IsPlainEntry(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string FSearch(std::string_view name, std::string_view list, SearchCase pathCase) {
   auto tryName = [](const std::string& candidate) {
     return candidate.size() <= kMaxString && IsFileEntry(candidate);
   };
   std::string candidate(name);
   if (tryName(candidate)) return candidate;
   size_t pos = 0;
+  bool firstElement = true;
   while (pos <= list.size()) {
     size_t end = list.find_first_of(";:", pos);
     if (end == std::string_view::npos) end = list.size();
     std::string_view element = list.substr(pos, end - pos);
     if (element.empty()) {
       candidate = std::string(name);
+      if (tryName(candidate)) return candidate;
     } else {
-      candidate = std::string(element);
-      if (candidate.back() != '/') candidate += '/';
-      candidate += name;
+      std::string dir(element);
+      if (dir.back() != '/') dir += '/';
+      // The list's first element is the current directory's "."; the rest are PATH's.
+      if (pathCase == SearchCase::kCommonSpellingsAlongPath && !firstElement && element != ".") {
+        for (const std::string& v : CommonSpellings(name)) {
+          candidate = dir + v;
+          if (candidate.size() <= kMaxString && Usable(candidate) && IsPlainEntry(candidate)) return candidate;
+        }
+      } else {
+        candidate = dir + std::string(name);
+        if (tryName(candidate)) return candidate;
+      }
     }
-    if (tryName(candidate)) return candidate;
     if (end == list.size()) break;
     pos = end + 1;
+    firstElement = false;
   }
   return {};
 }

@@ -9,7 +9,7 @@ namespace borvante {
 std::string SearchFor(std::string_view name, SearchKind kind) {
   std::string list = ".;" + platform::GetEnv("Path");
   if (list.size() > 255) list.resize(255);
-  std::string found = platform::FSearch(name, list);
+  std::string found = platform::FSearch(name, list, platform::SearchCase::kCommonSpellingsAlongPath);
   if (!found.empty()) return found;
 
   std::vector<std::string> dirs = {platform::DataDir()};

@@ -9,9 +9,9 @@ namespace borvante {
 enum class SearchKind { kFont, kConfig };
 
 // The current directory, then PATH (the list ".;" and PATH, cut to 255 characters as
-// ever), then the program's data directory, and for the configuration file at last the
-// user's configuration directory. Gives the first file found, as it was tried; empty
-// when there is none.
+// ever; in PATH's directories under the name's common spellings), then the program's
+// data directory, and for the configuration file at last the user's configuration
+// directory. Gives the first file found, as it was tried; empty when there is none.
 std::string SearchFor(std::string_view name, SearchKind kind);
 
 }  // namespace borvante

@@ -162,6 +162,29 @@ TEST_F(FilesTest, FSearchTriesTheNameThenEachElementInOrder) {
     EXPECT_EQ(FSearch(c.name, c.list), c.found) << c.name << " in " << c.list;
 }
 
+TEST_F(FilesTest, FSearchAlongPathTriesTheCommonSpellings) {
+  for (const char* d : {"lower", "title", "mixed", "here"}) fs::create_directories(d);
+  Put("lower/grande.fnt", "");
+  Put("title/Grande.fnt", "");
+  Put("mixed/GrAnDe.FnT", "");
+  Put("here/gRANDE.fnt", "");
+  struct Case {
+    std::string list, found;
+  } cases[] = {
+      {".;lower", "lower/grande.fnt"},
+      {".;title", "title/Grande.fnt"},
+      {".;mixed", ""},  // not listed: only the common spellings are tried along PATH
+      {".;mixed:lower", "lower/grande.fnt"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FSearch("GRANDE.FNT", c.list, SearchCase::kCommonSpellingsAlongPath), c.found) << c.list;
+  // The current directory still matches any letter case.
+  fs::current_path("here");
+  EXPECT_EQ(FSearch("GRANDE.FNT", ".;../mixed", SearchCase::kCommonSpellingsAlongPath), "GRANDE.FNT");
+  fs::current_path("..");
+  EXPECT_EQ(FSearch("GRANDE.FNT", ".;mixed"), "mixed/GRANDE.FNT");  // any case when asked
+}
+
 TEST_F(FilesTest, FSearchSkipsCandidatesLongerThan255Characters) {
   const std::string deep(200, 'd');
   fs::create_directories(deep);
