@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -22,6 +23,14 @@ std::atomic<Terminal*> s_active{nullptr};
 volatile std::sig_atomic_t s_resize = 0;  // SIGWINCH came
 volatile std::sig_atomic_t s_reset = 0;   // resumed after a stop: redraw from scratch
 volatile std::sig_atomic_t s_hangup = 0;  // SIGHUP came: never write again
+// Send is writing: Ctrl-Z's handler must not put its reset in the middle of a sequence,
+// so it leaves the suspend to Send, which does it once the bytes are out.
+volatile std::sig_atomic_t s_inWrite = 0;
+std::atomic<int> s_suspendPending{0};
+// The handlers write to it so that a wait for a key wakes up, however close to the wait
+// the signal came; -1 when there is none.
+std::atomic<int> s_wakeFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need lock-free atomics");
 
 constexpr int kSignalList[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
 
@@ -62,6 +71,17 @@ void SetAtLeast(int stop) {
   if (g_pendingStop < stop) g_pendingStop = stop;
 }
 
+// From a handler, after its flag is set: the waiter sees the flag when it wakes.
+void Wake() {
+  int fd = s_wakeFd.load();
+  if (fd < 0) return;
+  int saved = errno;
+  uint64_t one = 1;
+  ssize_t n = ::write(fd, &one, sizeof one);  // a full counter already wakes it
+  (void)n;
+  errno = saved;
+}
+
 }  // namespace
 
 // The handlers, befriended so they reach the active terminal's signal-safe parts.
@@ -69,10 +89,19 @@ struct TerminalSignals {
   static void Stop(int sig) {
     if (sig == SIGHUP) s_hangup = 1;
     SetAtLeast(sig == SIGINT ? kBreak : sig == SIGTERM ? kTerminate : kHangup);
+    Wake();
   }
-  static void Winch(int) { s_resize = 1; }
+  static void Winch(int) {
+    s_resize = 1;
+    Wake();
+  }
   // Ctrl-Z: give the shell a sane terminal, stop for real, take the terminal back.
   static void Tstp(int) {
+    if (s_inWrite) {  // Send suspends when its bytes are out
+      s_suspendPending.store(1);
+      return;
+    }
+    s_suspendPending.store(0);  // this is that suspend
     int saved = errno;
     Terminal* t = s_active.load();
     if (t) t->SuspendFromSignal();
@@ -89,12 +118,14 @@ struct TerminalSignals {
     sigaction(SIGTSTP, &mine, nullptr);
     if (t) t->ResumeFromSignal();
     errno = saved;
+    Wake();
   }
   // Also after a stop we did not see (SIGSTOP): the shell may have changed the modes.
   static void Cont(int) {
     int saved = errno;
     if (Terminal* t = s_active.load()) t->ResumeFromSignal();
     errno = saved;
+    Wake();
   }
   static void (*For(int sig))(int) {
     switch (sig) {
@@ -187,8 +218,10 @@ bool Terminal::OpenFd(int fd, bool owned, const TerminalEnv& env) {
   saved_ = modes;
 
   int cols = 0, rows = 0;
-  ReadSize(cols, rows);
-  renderer_ = ScreenRenderer(OptionsFor(env, cols, rows));
+  const bool reported = ReadSize(cols, rows);
+  RenderOptions options = OptionsFor(env, cols, rows);
+  options.sizeReported = reported;
+  renderer_ = ScreenRenderer(options);
   haveLast_ = false;
   pendingIn_.clear();
   uint8_t erase = saved_.c_cc[VERASE];
@@ -226,16 +259,22 @@ bool Terminal::OpenFd(int fd, bool owned, const TerminalEnv& env) {
   s_hangup = 0;
   s_resize = 0;
   s_reset = 0;
+  s_inWrite = 0;
+  s_suspendPending = 0;
 
   std::string reset = renderer_.ResetSequence();
   resetLen_ = std::min(reset.size(), sizeof reset_);
   std::memcpy(reset_, reset.data(), resetLen_);
 
+  // Without it (no descriptor left) the waits fall back to masking the signals.
+  wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  s_wakeFd = wakeFd_;
   s_active = this;
   InstallSignals();
   sigprocmask(SIG_SETMASK, &old, nullptr);
   open_ = true;
-  Send(renderer_.Start());
+  // Sent with the first update: the first screen comes in one write.
+  start_ = renderer_.Start();
   return true;
 }
 
@@ -278,13 +317,17 @@ void Terminal::RestoreWith(Screen* screen) {
   ending_ = true;
   if (!HungUp()) {
     TakeSignals();
-    std::string out;
-    if (screen) out = renderer_.Update(*screen);
+    std::string out = std::move(start_);
+    if (screen) out += renderer_.Update(*screen);
     out += renderer_.Finish(screen ? *screen : Screen{});
     Send(out);
   }
+  start_.clear();
   s_active = nullptr;
   RestoreSignals();
+  s_wakeFd = -1;
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+  wakeFd_ = -1;
   tcsetattr(fd_, TCSANOW, &saved_);
   rawActive_ = 0;
 
@@ -344,15 +387,17 @@ void Terminal::ResumeFromSignal() noexcept {
 
 // ---- output -------------------------------------------------------------------------
 
-void Terminal::ReadSize(int& cols, int& rows) const {
+bool Terminal::ReadSize(int& cols, int& rows) const {
   winsize ws{};
   if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
     cols = ws.ws_col;
     rows = ws.ws_row;
-  } else {  // a terminal that does not say: assume the PC's screen
-    cols = kScreenCols;
-    rows = kScreenRows;
+    return true;
   }
+  // A terminal that does not say: assume the PC's screen.
+  cols = kScreenCols;
+  rows = kScreenRows;
+  return false;
 }
 
 bool Terminal::HungUp() const { return hungUp_ || s_hangup || g_pendingStop == kHangup; }
@@ -369,17 +414,16 @@ void Terminal::TakeSignals() {
   s_resize = 0;
   if (reset) renderer_.Forget();
   int cols = 0, rows = 0;
-  ReadSize(cols, rows);
-  renderer_.Resize(cols, rows);
+  const bool reported = ReadSize(cols, rows);
+  renderer_.Resize(cols, rows, reported);
+  // Nothing drawn yet: the start goes out for the new size and needs no clearing.
+  if (!start_.empty()) start_ = renderer_.Start();
 }
 
 void Terminal::Send(const std::string& bytes) {
   if (bytes.empty() || HungUp()) return;
-  // Ctrl-Z's handler writes too; it waits until these bytes are out.
-  sigset_t tstp, old;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_BLOCK, &tstp, &old);
+  // Ctrl-Z's handler writes too; it leaves the suspend to the end of these bytes.
+  s_inWrite = 1;
   // Once the program is ending, a terminal that takes no output must not hold it up:
   // the writes turn non-blocking and give up after kStallMs without progress.
   int savedFlags = -1;
@@ -411,7 +455,8 @@ void Terminal::Send(const std::string& bytes) {
     }
   }
   if (savedFlags != -1) fcntl(fd_, F_SETFL, savedFlags);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  s_inWrite = 0;
+  if (s_suspendPending.exchange(0)) raise(SIGTSTP);  // the handler suspends at once now
 }
 
 void Terminal::Update(Screen& screen) {
@@ -423,14 +468,23 @@ void Terminal::Update(Screen& screen) {
   std::string out = renderer_.Update(screen);
   last_ = screen;
   haveLast_ = true;
-  Send(out);
+  SendWithStart(std::move(out));
+}
+
+void Terminal::SendWithStart(std::string bytes) {
+  if (!start_.empty()) {
+    bytes.insert(0, start_);
+    start_.clear();
+    start_.shrink_to_fit();
+  }
+  Send(bytes);
 }
 
 // While the program waits for a key its screen does not change; a resize or a resume
 // shows the screen again at once instead of at the next key.
 void Terminal::Redraw() {
   TakeSignals();
-  if (haveLast_ && !HungUp()) Send(renderer_.Update(last_));
+  if (haveLast_ && !HungUp()) SendWithStart(renderer_.Update(last_));
 }
 
 // ---- input --------------------------------------------------------------------------
@@ -469,10 +523,15 @@ std::optional<Keystroke> Terminal::WaitKey() {
     SetAtLeast(kHangup);
     return std::nullopt;
   }
-  // Our signals are blocked except inside ppoll, so one arriving just before the wait
-  // still cuts it short.
-  sigset_t ours = OurSignals(), old;
-  sigprocmask(SIG_BLOCK, &ours, &old);
+  // A signal sets its flag and then wakes the wake descriptor, so one that comes after
+  // the flags are looked at still cuts the poll short. Without that descriptor our
+  // signals are blocked except inside ppoll, to the same end.
+  const bool masked = wakeFd_ < 0;
+  sigset_t ours, old;
+  if (masked) {
+    ours = OurSignals();
+    sigprocmask(SIG_BLOCK, &ours, &old);
+  }
   std::optional<Keystroke> key;
   for (;;) {
     if ((key = decoder_.Next())) break;
@@ -483,15 +542,16 @@ std::optional<Keystroke> Terminal::WaitKey() {
     if (g_pendingStop != kNoStop) break;
     if (s_resize || s_reset) {
       // Drawing may block on a slow terminal: a stop must still be able to cut it short.
-      sigprocmask(SIG_SETMASK, &old, nullptr);
+      if (masked) sigprocmask(SIG_SETMASK, &old, nullptr);
       Redraw();
-      sigprocmask(SIG_BLOCK, &ours, nullptr);
+      if (masked) sigprocmask(SIG_BLOCK, &ours, nullptr);
       continue;
     }
 
-    pollfd pfd{fd_, POLLIN, 0};
+    pollfd pfd[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     timespec escTimeout{0, 25'000'000};
-    int r = ppoll(&pfd, 1, decoder_.Waiting() ? &escTimeout : nullptr, &old);
+    int r = ppoll(pfd, masked ? 1 : 2, decoder_.Waiting() ? &escTimeout : nullptr,
+                  masked ? &old : nullptr);
     if (r < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       MarkHungUp();
@@ -501,18 +561,23 @@ std::optional<Keystroke> Terminal::WaitKey() {
       decoder_.Expire();
       continue;
     }
-    if (pfd.revents & POLLIN) {
+    if (!masked && (pfd[1].revents & POLLIN)) {  // a signal came: its flag is set
+      uint64_t count;
+      ssize_t n = ::read(wakeFd_, &count, sizeof count);
+      (void)n;
+    }
+    if (pfd[0].revents & POLLIN) {
       char buf[4096];
       ssize_t n = ::read(fd_, buf, sizeof buf);
       if (n > 0)
         Feed(buf, static_cast<size_t>(n));
       else if (n == 0 || (errno != EINTR && errno != EAGAIN))
         MarkHungUp();  // end of file or an error: the terminal is gone
-    } else if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    } else if (pfd[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       MarkHungUp();
     }
   }
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (masked) sigprocmask(SIG_SETMASK, &old, nullptr);
   return key;
 }
 

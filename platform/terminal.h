@@ -83,9 +83,10 @@ class Terminal : public Display, public KeyInput {
   bool OpenFd(int fd, bool owned, const TerminalEnv& env);
   void InstallSignals();
   void RestoreSignals();
-  void ReadSize(int& cols, int& rows) const;
+  bool ReadSize(int& cols, int& rows) const;  // false: the terminal did not say
   void TakeSignals();  // a resize or a resume since the last look
   void Send(const std::string& bytes);
+  void SendWithStart(std::string bytes);  // with the start, if it is still to go
   void Redraw();
   bool HungUp() const;
   void MarkHungUp();
@@ -98,6 +99,7 @@ class Terminal : public Display, public KeyInput {
 
   static constexpr int kStallMs = 2000;  // an ending program's patience with a stuck terminal
   int fd_ = -1;
+  int wakeFd_ = -1;  // an eventfd the signal handlers wake a wait with
   bool owned_ = false;
   bool ending_ = false;  // Restore is under way
   bool open_ = false;
@@ -110,6 +112,7 @@ class Terminal : public Display, public KeyInput {
 
   ScreenRenderer renderer_;
   KeyDecoder decoder_;
+  std::string start_;  // Start()'s bytes until the first update takes them along
   Screen last_;  // what the terminal shows, for a redraw while waiting for a key
   bool haveLast_ = false;
   Writer writer_;

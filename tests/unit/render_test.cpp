@@ -13,8 +13,9 @@ namespace {
 
 // A strict model of a terminal with deferred wrap (xterm, VTE, the Linux console):
 // it applies the renderer's bytes and records anything a real terminal would get wrong
-// - a scroll, a relative move or a glyph while the position is undefined after the last
-// column, a raw control byte, a move off the screen.
+// - a scroll, a relative move while the position is undefined after the last column, a
+// glyph at an unknown position, a raw control byte, a move off the screen. A glyph
+// after the last column wraps to the next row, as every such terminal does.
 class TermModel {
  public:
   struct Cell {
@@ -33,6 +34,7 @@ class TermModel {
     cols_ = cols;
     rows_ = rows;
     known_ = false;
+    wrapPending_ = false;
   }
 
   const Cell& At(int c, int r) const { return grid_[r * cols_ + c]; }
@@ -79,11 +81,27 @@ class TermModel {
   }
 
   void Print(const std::string& glyph) {
-    if (!NeedKnown("glyph")) return;
+    if (!known_ && wrapPending_) {
+      if (row == rows_ - 1) {
+        Error("wrap scrolled");
+        return;
+      }
+      ++row;
+      col = 0;
+      known_ = true;
+      wrapPending_ = false;
+    }
+    if (!known_) {
+      Error("glyph at an unknown position");
+      return;
+    }
     Cell& cell = grid_[row * cols_ + col];
     cell = pen_;
     cell.glyph = glyph;
-    if (++col == cols_) known_ = false;  // pending wrap
+    if (++col == cols_) {  // pending wrap
+      known_ = false;
+      wrapPending_ = true;
+    }
   }
 
   void Control(unsigned char b) {
@@ -166,7 +184,7 @@ class TermModel {
     std::vector<int> n = Numbers(p);
     auto arg = [&](size_t k, int def) { return k < n.size() && n[k] > 0 ? n[k] : def; };
     switch (f) {
-      case 'H': Move(arg(0, 1) - 1, arg(1, 1) - 1); known_ = true; break;
+      case 'H': Move(arg(0, 1) - 1, arg(1, 1) - 1); known_ = true; wrapPending_ = false; break;
       case 'A': if (NeedKnown("CUU")) Move(row - arg(0, 1), col); break;
       case 'B': if (NeedKnown("CUD")) Move(row + arg(0, 1), col); break;
       case 'C': if (NeedKnown("CUF")) Move(row, col + arg(0, 1)); break;
@@ -220,6 +238,7 @@ class TermModel {
 
   int cols_ = 0, rows_ = 0;
   bool scrollOk_ = false;
+  bool wrapPending_ = false;  // just after a glyph in the last column
   std::vector<Cell> grid_;
   Cell pen_;
 };
@@ -409,6 +428,48 @@ TEST_F(RendererDiff, BottomRightCellNeverScrolls) {
   EXPECT_TRUE(t.visible);
   EXPECT_EQ(t.row, 24);
   EXPECT_EQ(t.col, 0);
+}
+
+// After a glyph in the terminal's last column the next glyph wraps to the next row by
+// itself; a wider terminal has no wrap there and needs a move, and so does a terminal
+// whose width is only a guess.
+TEST(ScreenRenderer, NextRowAfterTheLastColumn) {
+  struct Case {
+    int cols;
+    bool reported;
+    int firstCol;         // where row 4's change starts
+    const char* between;  // what comes between the two rows' glyphs
+  };
+  const Case cases[] = {
+      {80, true, 0, ""},
+      {80, true, 2, "  "},  // the wrap, then two unchanged blanks written again
+      {80, true, 20, "\x1b[5;21H"},
+      {100, true, 0, "\n\r"},
+      {80, false, 0, "\x1b[5H"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.cols << " columns" << (k.reported ? "" : " (guessed)")
+                                    << ", from column " << k.firstCol);
+    RenderOptions o;
+    o.cols = k.cols;
+    o.sizeReported = k.reported;
+    ScreenRenderer r(o);
+    TermModel t(k.cols, 25);
+    Screen s;
+    for (int c = 0; c < kScreenCols; ++c) s.Put(c, 4, ' ', 0x17);
+    t.Start(r.Start());
+    t.Feed(r.Update(s));
+    for (int c = 0; c < kScreenCols; ++c) s.Put(c, 3, 'X', 0x17);
+    for (int c = k.firstCol; c < kScreenCols; ++c) s.Put(c, 4, 'X', 0x17);
+    std::string out = r.Update(s);
+    t.Feed(out);
+    ExpectShows(t, s, o);
+    size_t end = out.find(std::string(kScreenCols, 'X'));
+    ASSERT_NE(end, std::string::npos);
+    end += kScreenCols;
+    std::string between = k.between;
+    EXPECT_EQ(out.substr(end, between.size() + 1), between + "X");
+  }
 }
 
 TEST_F(RendererDiff, ResizeRedrawsEverything) {

@@ -1,10 +1,14 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +16,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -203,8 +208,9 @@ TEST_F(TerminalPty, SendsStartUpdatesAndFinishAsTheRendererMakesThem) {
 }
 
 TEST_F(TerminalPty, EachUpdateIsOneWrite) {
-  ASSERT_TRUE(term_.Open(slave_, env_));
   CountWrites();
+  ASSERT_TRUE(term_.Open(slave_, env_));
+  EXPECT_EQ(writes_, 0) << "the start goes out with the first update";
   Screen s;
   for (int c = 0; c < kScreenCols; ++c) s.Put(c, 0, 0xB2, 0x4E);
   term_.Update(s);  // the first update draws the whole screen
@@ -325,6 +331,22 @@ TEST_F(TerminalPty, ResizeRedrawsEverything) {
   EXPECT_EQ(term_.Options().cols, 90);
 }
 
+// Before anything is drawn there is nothing to clear: the start scrolls for the new size.
+TEST_F(TerminalPty, ResizeBeforeTheFirstScreen) {
+  ASSERT_TRUE(term_.Open(slave_, env_));
+  winsize ws{};
+  ws.ws_col = 100;
+  ws.ws_row = 30;
+  ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+  raise(SIGWINCH);
+  Screen s;
+  term_.Update(s);
+  std::string got = Drain();
+  std::string start = ScreenRenderer(OptionsFor(env_, 100, 30)).Start();
+  EXPECT_EQ(got.substr(0, start.size()), start);
+  EXPECT_EQ(got.find("\x1b[2J"), std::string::npos);
+}
+
 TEST_F(TerminalPty, EmergencyRestoreFromASignalHandler) {
   ASSERT_TRUE(term_.Open(slave_, env_));
   Drain();
@@ -412,6 +434,104 @@ TEST_F(TerminalPty, SuspendGivesTheTerminalBack) {
   ASSERT_TRUE(exited);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(SameModes(Now(), before_));
+}
+
+// Makes eventfd fail as it does with no descriptor left (EMFILE), in this process.
+bool RefuseEventfd() {
+  sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_eventfd2, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EMFILE & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog prog{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+}
+
+// With no descriptor for the signal wake-up the wait still sees keys and signals.
+TEST_F(TerminalPty, WaitWithoutAWakeDescriptor) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!RefuseEventfd()) _exit(5);
+    Terminal t;
+    if (!t.Open(slave_, env_)) _exit(2);
+    std::optional<Keystroke> k = t.WaitKey();
+    if (k != std::optional<Keystroke>('a')) _exit(3);
+    k = t.WaitKey();
+    _exit(k ? 4 : 10 + g_pendingStop);
+  }
+  Type("a");
+  std::this_thread::sleep_for(100ms);
+  kill(child, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 300 && waitpid(child, &status, WNOHANG) != child; ++i)
+    std::this_thread::sleep_for(10ms);
+  if (!WIFEXITED(status)) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 10 + kTerminate);
+}
+
+// A Ctrl-Z half way through a write waits for the rest of it: the shell's reset never
+// lands inside an escape sequence.
+TEST_F(TerminalPty, SuspendWaitsForTheWriteUnderWay) {
+  Screen s;
+  for (int c = 0; c < kScreenCols; ++c) s.Put(c, 2, 0xDB, 0x1E);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setpgid(0, 0);
+    Terminal t;
+    if (!t.Open(slave_, env_)) _exit(2);
+    bool raised = false;
+    t.SetWriter([&](int fd, const void* p, size_t n) -> ssize_t {
+      if (!raised) {
+        raised = true;
+        raise(SIGTSTP);
+        return write(fd, p, n / 2);
+      }
+      return write(fd, p, n);
+    });
+    Screen mine = s;
+    t.Update(mine);
+    for (;;) {
+      std::optional<Keystroke> k = t.WaitKey();
+      if ((k && *k == 'q') || (!k && g_pendingStop != kNoStop)) break;
+    }
+    t.Restore(mine);
+    _exit(0);
+  }
+  auto waitFor = [&](int options, auto done) {
+    int status = 0;
+    for (int i = 0; i < 300; ++i) {
+      if (waitpid(child, &status, options | WNOHANG) == child && done(status)) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  };
+  bool stopped = waitFor(WUNTRACED, [](int st) { return WIFSTOPPED(st); });
+  EXPECT_TRUE(stopped);
+  ScreenRenderer reference(OptionsFor(env_, 80, 25));
+  std::string update = reference.Start();
+  update += reference.Update(s);
+  std::string got = Drain();
+  EXPECT_EQ(got, update + reference.ResetSequence());
+  EXPECT_TRUE(SameModes(Now(), before_));
+
+  kill(child, SIGCONT);
+  Type("q");
+  int status = 0;
+  bool exited = waitFor(0, [&](int st) {
+    status = st;
+    return WIFEXITED(st);
+  });
+  if (!exited) kill(child, SIGKILL);
+  ASSERT_TRUE(exited);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
