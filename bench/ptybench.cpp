@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -394,18 +395,67 @@ Traffic RunTraffic(const Args& a, bool shadow, bool underStrace) {
 
 bool FirstScreenShown(const e2e::TermSession& s) { return s.CursorVisible() && s.Find("TEXTO").has_value(); }
 
-// From before the fork to the terminal holding the whole first screen (the update ends
-// by showing the cursor). The session's own set-up before its fork counts against us.
-double StartupMs(const Args& a) {
-  e2e::TermSession::Options o;
-  o.program = a.bin;
+// From before the fork to the last byte of the first complete screen, read raw on the
+// master side as a terminal gets it (the update that shows the box ends by showing the
+// cursor): the same light pty runner as figlet's, so neither run pays for an emulator.
+// The pty becomes the program's controlling terminal, as a login shell's would be.
+double StartupMs(const Args& a, const std::string& dir) {
+  winsize ws{};
+  ws.ws_col = 80;
+  ws.ws_row = 25;
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  std::vector<std::string> envs = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + dir, "LANG=C.UTF-8",
+                                   "TERM=xterm-256color"};
+  std::vector<char*> envp;
+  for (auto& e : envs) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string bin = a.bin;
+  char* argv[] = {bin.data(), nullptr};
+
   auto t0 = Clock::now();
-  e2e::TermSession s(o);
-  if (!s.WaitFor(FirstScreenShown, e2e::kDefaultTimeout, "the first screen"))
-    throw std::runtime_error("no first screen\n" + s.Dump());
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (slave > 2) close(slave);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  std::string got;
+  auto complete = [&] {
+    size_t box = got.find("TEXTO");
+    return box != std::string::npos && got.find("\x1b[?25h", box) != std::string::npos;
+  };
+  char buf[65536];
+  while (!complete()) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) throw std::runtime_error("no first screen: " + e2e::Escape(got));
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+    else if (n < 0 && errno != EAGAIN && errno != EINTR) throw std::runtime_error("no first screen: " + e2e::Escape(got));
+  }
   double ms = MsOf(Clock::now() - t0);
-  s.Send("\r");
-  s.WaitExit();
+  if (write(master, "\r", 1) != 1) throw std::runtime_error("write to the pty");
+  int status = 0;
+  for (;;) {
+    pid_t w = waitpid(pid, &status, WNOHANG);
+    if (w == pid) break;
+    pollfd p{master, POLLIN, 0};
+    poll(&p, 1, 10);
+    while (read(master, buf, sizeof buf) > 0) {
+    }
+  }
+  close(slave);
+  close(master);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the start-up run failed");
   return ms;
 }
 
@@ -731,13 +781,17 @@ int Main(int argc, char** argv) {
               "per text, its output on a pty)\n",
               a.runs);
   PtyRunner pty;
+  char startDir[] = "/tmp/borvante-bench-start-XXXXXX";
+  if (!mkdtemp(startDir)) throw std::runtime_error("mkdtemp");
   std::vector<double> starts;
   std::vector<std::vector<double>> figWalls(kTexts.size());
   for (int i = 0; i < a.runs; ++i) {
-    starts.push_back(StartupMs(a));
+    starts.push_back(StartupMs(a, startDir));
     for (size_t t = 0; t < kTexts.size(); ++t) figWalls[t].push_back(FigletWholeRunMs(a, pty, kTexts[t]));
   }
   double startMs = Median(starts);
+  std::string clean = std::string("rm -rf ") + startDir;
+  if (std::system(clean.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", startDir);
   long peakKb = 0;
   for (int i = 0; i < 3; ++i) peakKb = std::max(peakKb, BorvantePeakKb(a));
   std::printf("  borvante: first complete screen %.2f ms (min %.2f); peak RSS %ld KiB (whole run, shadow, 9 chars)\n",

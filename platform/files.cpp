@@ -227,6 +227,19 @@ std::string ResolveName(std::string_view name) {
   std::string whole(name);
   if (!Usable(name) || Exists(whole)) return whole;  // the usual case: written exactly so
 
+  // The next most usual: the directory is written exactly, only the last name differs.
+  const size_t lastSlash = whole.rfind('/');
+  const std::string leaf = lastSlash == std::string::npos ? whole : whole.substr(lastSlash + 1);
+  if (!leaf.empty() && leaf != "." && leaf != "..") {
+    const std::string parent = lastSlash == std::string::npos ? "." : lastSlash == 0 ? "/" : whole.substr(0, lastSlash);
+    struct stat pst;
+    if (::stat(parent.c_str(), &pst) == 0 && S_ISDIR(pst.st_mode)) {
+      const std::string* match = FindIgnoringCase(parent, leaf);
+      if (lastSlash == std::string::npos) return match ? *match : whole;
+      return whole.substr(0, lastSlash + 1) + (match ? *match : leaf);
+    }
+  }
+
   std::string out;
   out.reserve(name.size());
   size_t pos = 0;
@@ -296,15 +309,20 @@ std::string FSearch(std::string_view name, std::string_view list, SearchCase pat
   };
   std::string candidate(name);
   if (tryName(candidate)) return candidate;
+  // A bare name was just tried in the current directory: "." and empty elements would
+  // only try the same file again.
+  const bool triedHere = name.find('/') == std::string_view::npos;
   size_t pos = 0;
   bool firstElement = true;
   while (pos <= list.size()) {
     size_t end = list.find_first_of(";:", pos);
     if (end == std::string_view::npos) end = list.size();
     std::string_view element = list.substr(pos, end - pos);
-    if (element.empty()) {
-      candidate = std::string(name);
-      if (tryName(candidate)) return candidate;
+    if (element.empty() || ((element == "." || element == "./") && triedHere)) {
+      if (!triedHere) {
+        candidate = std::string(name);
+        if (tryName(candidate)) return candidate;
+      }
     } else {
       std::string dir(element);
       if (dir.back() != '/') dir += '/';
