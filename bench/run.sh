@@ -11,20 +11,8 @@ BUILD=build-bench
 PASSES=${BENCH_PASSES:-2000}
 RUNS=${BENCH_RUNS:-15}
 
-# The tools the bench compares with and counts with, from Debian.
-TOOLS=(figlet time strace libbenchmark-dev libvterm-dev libgtest-dev)
-missing=()
-for p in "${TOOLS[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing packages: ${missing[*]}" >&2
-  SUDO=()
-  [ "$(id -u)" -eq 0 ] || SUDO=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
-    { "${SUDO[@]}" apt-get update -qq && "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; }
-fi
+# The tools the bench compares with and counts with, from Debian, beside the build's own.
+bash scripts/deps.sh figlet time strace libbenchmark-dev
 
 # Release is -O3, where g++ 12 reports a -Wrestrict inside libstdc++'s string copy that
 # cannot happen (GCC bug 105329): it stays a warning here instead of stopping the build.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need, when some are missing.
+# Installs the Debian packages that building, running and testing need, when some are
+# missing: the one list below, plus any packages named as arguments (the benchmark's tools).
 set -euo pipefail
 
 PACKAGES=(
@@ -17,6 +18,7 @@ PACKAGES=(
   groff-base
   clang
   libclang-rt-14-dev
+  "$@"
 )
 
 missing=()
@@ -32,5 +34,5 @@ else
   SUDO=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${SUDO[@]}" apt-get update -qq || true
-"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" 2>/dev/null ||
+  { "${SUDO[@]}" apt-get update -qq && "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; }

@@ -1,26 +1,13 @@
 #!/usr/bin/env bash
 # Regenerates the bundled fonts in fonts/ from Debian's console fonts with borvante-fnt.
-# Installs the font packages when they are missing and builds the converter on its own,
+# Installs what is missing (scripts/deps.sh) and builds the converter on its own,
 # so the rest of the build need not work. Usage: scripts/make-fonts.sh [OUTPUT_DIR]
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 OUT=${1:-$ROOT/fonts}
 FONTDIR=/usr/share/consolefonts
-PACKAGES=(console-setup-linux zlib1g-dev)
-
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing packages: ${missing[*]}" >&2
-  SUDO=()
-  [ "$(id -u)" -eq 0 ] || SUDO=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${SUDO[@]}" apt-get update -qq || true
-  "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash "$ROOT/scripts/deps.sh"  # console-setup-linux holds the source fonts
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
