@@ -20,39 +20,13 @@
 #include <vector>
 
 #include "tests/e2e/borvante_support.h"
+#include "tests/file_size_limit.h"
 
 namespace {
 
 using namespace borvante_e2e;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// A sanitized build's options reach the program (the harness gives it a clean environment).
-TermSession::Options WithSanitizerOptions(TermSession::Options o) {
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-    if (const char* v = std::getenv(name)) o.env[name] = v;
-  return o;
-}
-
-// A file size limit for the programs started in the scope (they inherit it at fork);
-// SIGXFSZ is ignored here meanwhile, the program ignores it itself.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit lim{bytes, old_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &lim);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t oldHandler_;
-};
 
 const std::string kMessage = "Hola\r\n--- GoldED\r\n * Origin: un nodo\r\n";
 
@@ -95,7 +69,7 @@ TEST(FileFaults, TheRunGoesOnNothingIsLostAndTheTerminalIsRestored) {
     SCOPED_TRACE(c.fault);
     BinaryFontDir dir;
     c.make(dir);
-    TermSession s(WithSanitizerOptions(ProgramIn(dir, c.args)));
+    TermSession s(ProgramIn(dir, c.args));
     ASSERT_TRUE(EnterText(s, "AB"));
     s.Send("x");
     ASSERT_TRUE(WaitForBox(s));
@@ -116,7 +90,7 @@ TEST(FileFaults, AFileSizeLimitKeepsTheEarlierBannersAndTheRunGoesOn) {
   std::optional<TermSession> s;
   {
     FileSizeLimit limit(old.size() + 10);
-    s.emplace(WithSanitizerOptions(ProgramIn(dir)));
+    s.emplace(ProgramIn(dir));
   }
   ASSERT_TRUE(EnterText(*s, "ABCDEFGHI"));
   s->Send("x");
@@ -231,6 +205,15 @@ class OwnPty {
   std::string out_;
 };
 
+// The banner of "A" made in a first pass, and the box of the second one on screen.
+bool FirstPassDone(OwnPty& pty) {
+  if (!pty.WaitForOutput("TEXTO")) return false;
+  pty.Send("A\r");
+  if (!pty.WaitForOutput("Pulse una tecla")) return false;
+  pty.Send("x");
+  return pty.WaitForOutput("TEXTO", 2);
+}
+
 TEST(TerminalFaults, ClosingTheTerminalEndsTheRunInOrderWithTheBannersOnDisk) {
   struct Case {
     const char* when;
@@ -240,11 +223,7 @@ TEST(TerminalFaults, ClosingTheTerminalEndsTheRunInOrderWithTheBannersOnDisk) {
     SCOPED_TRACE(c.when);
     BinaryFontDir dir;
     OwnPty pty(dir);
-    ASSERT_TRUE(pty.WaitForOutput("TEXTO"));
-    pty.Send("A\r");
-    ASSERT_TRUE(pty.WaitForOutput("Pulse una tecla"));
-    pty.Send("x");
-    ASSERT_TRUE(pty.WaitForOutput("TEXTO", 2));
+    ASSERT_TRUE(FirstPassDone(pty));
     std::string banners = FileRows(BinaryBanner("A"));
     if (c.atPrompt) {
       // The output file is open while the prompt waits: its banner must reach the disk too.
@@ -267,11 +246,7 @@ TEST(TerminalFaults, ClosingTheTerminalEndsTheRunInOrderWithTheBannersOnDisk) {
 TEST(TerminalFaults, TerminationEndsTheRunWhileTheTerminalTakesNoOutput) {
   BinaryFontDir dir;
   OwnPty pty(dir);
-  ASSERT_TRUE(pty.WaitForOutput("TEXTO"));
-  pty.Send("A\r");
-  ASSERT_TRUE(pty.WaitForOutput("Pulse una tecla"));
-  pty.Send("x");
-  ASSERT_TRUE(pty.WaitForOutput("TEXTO", 2));
+  ASSERT_TRUE(FirstPassDone(pty));
   // Nobody reads the terminal any more: every resize is a whole screen that stays unread,
   // until the program's writes block.
   for (int i = 0; i < 400; ++i) {
@@ -287,7 +262,7 @@ TEST(TerminalFaults, TerminationEndsTheRunWhileTheTerminalTakesNoOutput) {
 
 TEST(TerminalFaults, AHundredThousandKeysAtOnceAreTakenInOrder) {
   BinaryFontDir dir;
-  TermSession s(WithSanitizerOptions(ProgramIn(dir)));
+  TermSession s(ProgramIn(dir));
   ASSERT_TRUE(WaitForBox(s));
   // Typing and editing keys, no Enter: the box fills, is edited, and the rest is ignored.
   const std::string_view edits[] = {key::Backspace, key::Left, key::Right, key::Home,
@@ -317,7 +292,7 @@ TEST(TerminalFaults, AHundredThousandKeysAtOnceAreTakenInOrder) {
 
 TEST(TerminalFaults, AStormOfResizesWhileTypingLosesNoKey) {
   BinaryFontDir dir;
-  TermSession s(WithSanitizerOptions(ProgramIn(dir)));
+  TermSession s(ProgramIn(dir));
   ASSERT_TRUE(WaitForBox(s));
   std::mt19937 random(11);
   const std::string text = "TORMENTA";

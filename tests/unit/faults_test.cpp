@@ -17,31 +17,13 @@
 
 #include "platform/cp437.h"
 #include "program_support.h"
+#include "tests/file_size_limit.h"
 
 using testing_support::ProgramTest;
 using testing_support::ScratchDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A file size limit for the scope; SIGXFSZ ignored meanwhile, as the program's main does.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit lim{bytes, old_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &lim);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t oldHandler_;
-};
 
 // Standard output on another descriptor for the scope (-1: closed).
 class StdoutTo {
