@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "platform/utf8.h"
+
 namespace platform {
 namespace {
 constexpr std::array<char32_t, 256> kGlyph = {
@@ -127,24 +129,11 @@ int UnicodeToCp437(char32_t u) {
 std::string Cp437(std::string_view utf8) {
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
-    auto b = static_cast<unsigned char>(utf8[i]);
-    char32_t u = b;
-    size_t n = 1;
-    if (b >= 0xF0) {
-      n = 4;
-      u = b & 0x07;
-    } else if (b >= 0xE0) {
-      n = 3;
-      u = b & 0x0F;
-    } else if (b >= 0xC0) {
-      n = 2;
-      u = b & 0x1F;
-    }
-    if (i + n > utf8.size()) break;
-    for (size_t k = 1; k < n; ++k) u = (u << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += n;
-    int c = UnicodeToCp437(u);
-    if (c >= 0) out.push_back(static_cast<char>(c));
+    const Utf8 c = DecodeUtf8(utf8.substr(i), true);
+    i += c.used;
+    if (!c.ok) continue;
+    const int code = UnicodeToCp437(c.cp);
+    if (code >= 0) out.push_back(static_cast<char>(code));
   }
   return out;
 }

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -390,45 +391,6 @@ Unit CutShort(std::string_view in, bool final) {
   if (!final) return {};
   if (in.size() == 2) return {2, AltKey(static_cast<uint8_t>(in[1]))};
   return {in.size(), 0};
-}
-
-struct Utf8 {
-  size_t used;  // 0: incomplete
-  char32_t cp;
-  bool ok;
-};
-
-// One UTF-8 character; an invalid one gives its maximal ill-formed part, dropped.
-Utf8 DecodeUtf8(std::string_view in, bool final) {
-  auto b = static_cast<uint8_t>(in[0]);
-  size_t n;
-  char32_t cp;
-  uint8_t lo = 0x80, hi = 0xBF;  // the second byte's range
-  if (b >= 0xC2 && b <= 0xDF) {
-    n = 2;
-    cp = b & 0x1Fu;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    n = 3;
-    cp = b & 0x0Fu;
-    if (b == 0xE0) lo = 0xA0;  // overlong
-    if (b == 0xED) hi = 0x9F;  // surrogates
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    n = 4;
-    cp = b & 0x07u;
-    if (b == 0xF0) lo = 0x90;  // overlong
-    if (b == 0xF4) hi = 0x8F;  // beyond U+10FFFF
-  } else {
-    return {1, 0, false};
-  }
-  for (size_t k = 1; k < n; ++k) {
-    if (k == in.size()) return {final ? k : 0, 0, false};
-    auto c = static_cast<uint8_t>(in[k]);
-    if (c < lo || c > hi) return {k, 0, false};
-    lo = 0x80;
-    hi = 0xBF;
-    cp = (cp << 6) | (c & 0x3Fu);
-  }
-  return {n, cp, true};
 }
 
 // ESC [ ...: the generic CSI form, rxvt's CSI n$, and the Linux console's ESC [ [ x.

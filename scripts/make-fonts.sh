@@ -15,7 +15,7 @@ FNT=${BORVANTE_FNT:-}
 if [ -z "$FNT" ]; then
   FNT=$WORK/borvante-fnt
   "${CXX:-c++}" -std=c++20 -O2 -I"$ROOT" -o "$FNT" \
-    "$ROOT/tools/fnt/main.cpp" "$ROOT/tools/fnt/fontconv.cpp" "$ROOT/platform/cp437.cpp" -lz
+    "$ROOT/tools/fnt/main.cpp" "$ROOT/tools/fnt/fontconv.cpp" "$ROOT/platform/cp437.cpp" "$ROOT/platform/utf8.cpp" -lz
 fi
 
 mkdir -p "$OUT"

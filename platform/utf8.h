@@ -1,0 +1,20 @@
+// UTF-8, strictly: what terminals send and what the program's own texts are written in.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace platform {
+
+struct Utf8 {
+  size_t used;  // bytes taken; 0: incomplete, more may come
+  char32_t cp;
+  bool ok;      // false: an invalid sequence, `used` bytes of it to drop
+};
+
+// The character at the start of `in` (not empty). Overlong forms, surrogates and code
+// points past U+10FFFF are invalid; an invalid one gives its maximal ill-formed part. A
+// character cut short is incomplete unless `final` says no more bytes will come.
+Utf8 DecodeUtf8(std::string_view in, bool final);
+
+}  // namespace platform
