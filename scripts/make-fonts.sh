@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates the bundled fonts in fonts/ from Debian's console fonts with borvante-fnt.
-# Installs what is missing (scripts/deps.sh) and builds the converter on its own,
-# so the rest of the build need not work. Usage: scripts/make-fonts.sh [OUTPUT_DIR]
+# Installs what is missing (scripts/deps.sh) and builds the converter in a build of its
+# own. Usage: scripts/make-fonts.sh [OUTPUT_DIR]
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,9 +13,10 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 FNT=${BORVANTE_FNT:-}
 if [ -z "$FNT" ]; then
-  FNT=$WORK/borvante-fnt
-  "${CXX:-c++}" -std=c++20 -O2 -I"$ROOT" -o "$FNT" \
-    "$ROOT/tools/fnt/main.cpp" "$ROOT/tools/fnt/fontconv.cpp" "$ROOT/platform/cp437.cpp" "$ROOT/platform/utf8.cpp" -lz
+  # The converter alone, in a build of its own: the fonts it makes are what the build copies.
+  cmake -S "$ROOT" -B "$WORK/build" -DBORVANTE_TESTS=OFF >/dev/null
+  cmake --build "$WORK/build" --target borvante-fnt -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+  FNT=$WORK/build/bin/borvante-fnt
 fi
 
 mkdir -p "$OUT"
