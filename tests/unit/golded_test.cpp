@@ -1,8 +1,6 @@
-#include <signal.h>
-#include <sys/resource.h>
-
 #include "platform/cp437.h"
 #include "program_support.h"
+#include "tests/file_size_limit.h"
 
 using testing_support::ProgramTest;
 using testing_support::ScratchDir;
@@ -82,22 +80,13 @@ TEST_F(Golded, FailedRewriteKeepsEverything) {
     const char* name;
     std::function<void()> make, undo;
   };
+  std::optional<FileSizeLimit> limit;
   const Fault faults[] = {
       {"a directory where the rewrite goes", [] { std::filesystem::create_directory("TMP2.TMP"); },
        [] { std::filesystem::remove("TMP2.TMP"); }},
       {"a full disk", [] { std::filesystem::create_symlink("/dev/full", "TMP2.TMP"); },
        [] { std::filesystem::remove("TMP2.TMP"); }},
-      {"a file size limit",
-       [] {
-         signal(SIGXFSZ, SIG_IGN);
-         rlimit lim{40, RLIM_INFINITY};
-         setrlimit(RLIMIT_FSIZE, &lim);
-       },
-       [] {
-         rlimit lim{RLIM_INFINITY, RLIM_INFINITY};
-         setrlimit(RLIMIT_FSIZE, &lim);
-         signal(SIGXFSZ, SIG_DFL);
-       }},
+      {"a file size limit", [&] { limit.emplace(40); }, [&] { limit.reset(); }},
   };
   for (const Fault& f : faults) {
     ScratchDir::Write("golded.msg", kMessage);
