@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "platform/cp437.h"
 #include "program_support.h"
 #include "tests/file_size_limit.h"
