@@ -21,6 +21,8 @@ class KeyInput {
   // Waits for one keystroke. Gives nothing when the wait was cut short by a signal
   // (a break or a request to end), which the caller then acts upon.
   virtual std::optional<Keystroke> WaitKey() = 0;
+  // True when a keystroke has already come, so that WaitKey gives it without waiting.
+  virtual bool KeyReady() { return false; }
 };
 
 // Decodes terminal input into keystrokes. Escape sequences are recognised from a table;

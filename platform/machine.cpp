@@ -39,7 +39,9 @@ void Machine::CheckBreak() {
 Keystroke Machine::WaitKey() {
   for (;;) {
     CheckBreak();
-    Update();
+    // Keys typed ahead or pasted are taken first and the screen shown once they are
+    // done: a slow link gets the last state, not every step on the way.
+    if (!keys || !keys->KeyReady()) Update();
     if (!keys) {
       g_pendingStop = kHangup;  // no keyboard at all: nothing will ever come
       continue;

@@ -47,7 +47,8 @@ class Machine {
   bool ending = false;  // the exit chain runs: breaks are no longer acted upon
 
   // int 16h function 00h: shows the screen, then waits for one keystroke. A pending
-  // break or end request is acted upon before and after the wait.
+  // break or end request is acted upon before and after the wait. When a keystroke has
+  // already come, the screen is left for the next wait that has to wait.
   Keystroke WaitKey();
   // Shows the buffer on the display, if there is one.
   void Update();

@@ -13,6 +13,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -518,6 +519,11 @@ void Terminal::Feed(const char* data, size_t size) {
   decoder_.Feed(out);
 }
 
+bool Terminal::KeyReady() {
+  if (!ahead_) ahead_ = decoder_.Next();
+  return ahead_.has_value();
+}
+
 std::optional<Keystroke> Terminal::WaitKey() {
   if (!open_) {  // nothing will ever come
     SetAtLeast(kHangup);
@@ -534,7 +540,7 @@ std::optional<Keystroke> Terminal::WaitKey() {
   }
   std::optional<Keystroke> key;
   for (;;) {
-    if ((key = decoder_.Next())) break;
+    if ((key = ahead_ ? std::exchange(ahead_, std::nullopt) : decoder_.Next())) break;
     if (HungUp()) {
       SetAtLeast(kHangup);
       break;

@@ -62,6 +62,8 @@ class Terminal : public Display, public KeyInput {
   // A decoded keystroke; nothing when a signal asks the program to stop, or when the
   // terminal is gone (then g_pendingStop is kHangup).
   std::optional<Keystroke> WaitKey() override;
+  // Looks at the bytes already read only: asking costs no system call.
+  bool KeyReady() override;
 
   // Undoes what Open did, in reverse order: shows `screen` a last time, resets colours
   // and cursor, restores the signals and the terminal modes, closes what it opened.
@@ -112,6 +114,7 @@ class Terminal : public Display, public KeyInput {
 
   ScreenRenderer renderer_;
   KeyDecoder decoder_;
+  std::optional<Keystroke> ahead_;  // decoded by KeyReady, given by the next WaitKey
   std::string start_;  // Start()'s bytes until the first update takes them along
   Screen last_;  // what the terminal shows, for a redraw while waiting for a key
   bool haveLast_ = false;

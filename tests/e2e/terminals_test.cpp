@@ -344,8 +344,15 @@ TEST(TerminalKeys, APasteIsTakenLikeTyping) {
     SCOPED_TRACE(c.what);
     TermSession s(Program());
     ASSERT_TRUE(WaitForBox(s, ""));
+    const size_t before = s.Raw().size();
     s.Send(c.bytes);  // one write
     ASSERT_TRUE(WaitForPrompt(s));
+    // Keys that came together are taken first: the terminal gets the banner screen only,
+    // in one update, not a box for every character on the way.
+    const std::string sent = s.Raw().substr(before);
+    size_t updates = 0;
+    for (size_t at = sent.find("\x1b[?25l"); at != std::string::npos; at = sent.find("\x1b[?25l", at + 1)) ++updates;
+    EXPECT_EQ(updates, 1u) << Escape(sent.substr(0, 400));
     EndRun(s);
     ExpectBannerOf(9, s.Home() + "/BORVANTE.TXT");  // the tenth character dropped
   }
