@@ -65,11 +65,25 @@ bool IsDevice(const struct stat& st) {
   return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
-// Writes all of `n` bytes. SIGPIPE and SIGXFSZ are held back meanwhile, so a closed pipe
-// or a file size limit makes the write fail instead of ending the program; a signal
-// this write raised is taken away again before the mask is restored.
+bool g_writeSignalsIgnored = false;  // IgnoreWriteSignals was called
+
+bool WriteLoop(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// Writes all of `n` bytes. Unless the process ignores them, SIGPIPE and SIGXFSZ are held
+// back meanwhile, so a closed pipe or a file size limit makes the write fail instead of
+// ending the program; a signal this write raised is taken away before the mask is restored.
 bool WriteAll(int fd, const char* p, size_t n) {
   if (n == 0) return true;
+  if (g_writeSignalsIgnored) return WriteLoop(fd, p, n);
   sigset_t held, old, before;
   sigemptyset(&held);
   sigaddset(&held, SIGPIPE);
@@ -77,17 +91,7 @@ bool WriteAll(int fd, const char* p, size_t n) {
   pthread_sigmask(SIG_BLOCK, &held, &old);
   sigemptyset(&before);
   sigpending(&before);
-  bool ok = true;
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      ok = false;
-      break;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
+  const bool ok = WriteLoop(fd, p, n);
   if (!ok) {
     sigset_t now;
     sigemptyset(&now);
@@ -222,6 +226,12 @@ const std::string* FindIgnoringCase(const std::string& dir, std::string_view com
 
 // ---------------------------------------------------------------------------------------
 // Names
+
+void IgnoreWriteSignals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  g_writeSignalsIgnored = true;
+}
 
 std::string ResolveName(std::string_view name) {
   std::string whole(name);
@@ -419,6 +429,8 @@ void TextFile::Assign(std::string_view name) {
 
 bool TextFile::IsOpen() const { return impl_ != nullptr; }
 
+bool TextFile::ToConsole() const { return impl_ && impl_->console; }
+
 // Opens the bound name in one of the three ways. Shared by Reset, Append and Rewrite.
 TextFile::Impl* TextFile::Impl::Open(const std::string& name, OpenKind kind) {
   const bool reading = kind == OpenKind::kRead;
@@ -433,14 +445,21 @@ TextFile::Impl* TextFile::Impl::Open(const std::string& name, OpenKind kind) {
     console = !reading && ::isatty(fd) == 1;
   } else {
     if (!Usable(name)) return nullptr;
-    const std::string path = ResolveName(name);
     int flags = O_CLOEXEC;
     switch (kind) {
       case OpenKind::kRead: flags |= O_RDONLY; break;
       case OpenKind::kAppend: flags |= O_RDWR | O_APPEND; break;  // it reads its last bytes too
-      case OpenKind::kRewrite: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+      case OpenKind::kRewrite: flags |= O_WRONLY | O_TRUNC; break;
     }
-    fd = OpenRetry(path.c_str(), flags, 0666);
+    // The name as written is the usual case; only when it names nothing is another
+    // spelling looked for, or (rewriting) the file created.
+    std::string path = name;
+    fd = OpenRetry(path.c_str(), flags);
+    if (fd < 0 && errno == ENOENT) {
+      path = ResolveName(name);
+      if (kind == OpenKind::kRewrite) flags |= O_CREAT;
+      if (path != name || kind == OpenKind::kRewrite) fd = OpenRetry(path.c_str(), flags, 0666);
+    }
     if (fd < 0 && kind == OpenKind::kAppend && errno == EACCES)  // a file we may only write
       fd = OpenRetry(path.c_str(), O_CLOEXEC | O_WRONLY | O_APPEND);
     if (fd < 0) return nullptr;
@@ -518,6 +537,12 @@ bool TextFile::Eof() {
 }
 
 bool TextFile::Write(uint8_t c) {
+  // A banner comes a byte at a time: the usual byte just goes into the buffer.
+  Impl* f = impl_;
+  if (f && f->mode == Impl::Mode::kOutput && !f->console && !f->device && f->pos < kBufferSize) {
+    f->buf[f->pos++] = static_cast<char>(c);
+    return true;
+  }
   const char b = static_cast<char>(c);
   return Write(std::string_view(&b, 1));
 }

@@ -33,6 +33,11 @@ enum class SearchCase {
 std::string FSearch(std::string_view name, std::string_view list,
                     SearchCase pathCase = SearchCase::kAnyCase);
 
+// Ignores SIGPIPE and SIGXFSZ in the whole process, so a closed pipe or a file size limit
+// makes a write fail instead of ending the program; the writes then need not hold the two
+// signals back one by one.
+void IgnoreWriteSignals();
+
 // a to z become A to Z; every other byte stays.
 uint8_t UpCase(uint8_t c);
 std::string UpCase(std::string_view s);
@@ -53,6 +58,8 @@ class TextFile {
   bool Rewrite();  // create, or empty an existing file
   bool Close();    // writes out the rest; standard streams stay open
   bool IsOpen() const;
+  // Open on standard output that is the terminal: what is written goes through the console.
+  bool ToConsole() const;
 
   // Reading.
   uint8_t ReadChar();               // the next byte; 0x1A at the end or on a failure

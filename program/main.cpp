@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/terminal.h"
 #include "program/borvante.h"
@@ -23,8 +24,7 @@ void EmergencyRestore() { platform::Terminal::RestoreActiveFromSignal(); }
 
 int main(int argc, char** argv) {
   // A closed pipe or a file size limit makes a write fail; it must not kill the program.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  platform::IgnoreWriteSignals();
 
   platform::Machine machine;
   machine.args.assign(argv + 1, argv + argc);

@@ -433,7 +433,11 @@ TEST_F(FilesTest, AFailedWriteIsReportedByTheWriteAndByClose) {
 TEST_F(FilesTest, AFileSizeLimitFailsTheWriteInsteadOfEndingTheProgram) {
   for (bool ignored : {false, true}) {
     int status = InChild([ignored] {
-      signal(SIGXFSZ, ignored ? SIG_IGN : SIG_DFL);
+      // Ignored as the program does it, so the writes go without holding the signal back.
+      if (ignored)
+        platform::IgnoreWriteSignals();
+      else
+        signal(SIGXFSZ, SIG_DFL);
       struct rlimit lim = {100, 100};
       setrlimit(RLIMIT_FSIZE, &lim);
       TextFile t;
@@ -456,17 +460,20 @@ TEST_F(FilesTest, AFileSizeLimitFailsTheWriteInsteadOfEndingTheProgram) {
 
 TEST_F(FilesTest, AWriteToAClosedPipeFailsInsteadOfEndingTheProgram) {
   ASSERT_EQ(mkfifo("PIPE", 0600), 0);
-  int status = InChild([] {
-    int reader = open("PIPE", O_RDONLY | O_NONBLOCK);
-    TextFile t;
-    t.Assign("pipe");
-    if (!t.Rewrite()) return 1;
-    close(reader);
-    if (t.Write("x")) return 2;
-    if (t.Close()) return 3;
-    return 0;
-  });
-  EXPECT_EQ(status, 0);
+  for (bool ignored : {false, true}) {
+    int status = InChild([ignored] {
+      if (ignored) platform::IgnoreWriteSignals();
+      int reader = open("PIPE", O_RDONLY | O_NONBLOCK);
+      TextFile t;
+      t.Assign("pipe");
+      if (!t.Rewrite()) return 1;
+      close(reader);
+      if (t.Write("x")) return 2;
+      if (t.Close()) return 3;
+      return 0;
+    });
+    EXPECT_EQ(status, 0) << (ignored ? "SIGPIPE ignored" : "SIGPIPE default");
+  }
 }
 
 TEST_F(FilesTest, ADirectoryIsNoFile) {
