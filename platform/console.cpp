@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/machine.h"
@@ -17,8 +19,12 @@ void Console::Window(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
 
 void Console::ClrScr() {
   Screen& s = m_.screen;
-  for (int row = winTop; row <= winBottom; ++row)
-    for (int col = winLeft; col <= winRight; ++col) s.Put(col, row, ' ', TextAttr);
+  const uint8_t blank[2] = {' ', TextAttr};
+  const int left = winLeft, width = winRight - winLeft + 1;
+  for (int row = winTop; row <= winBottom; ++row) {
+    uint8_t* cell = s.vram.data() + (row * kScreenCols + left) * 2;
+    for (int i = 0; i < width; ++i) std::memcpy(cell + 2 * i, blank, 2);
+  }
   s.cursorCol = winLeft;
   s.cursorRow = winTop;
 }
@@ -55,27 +61,37 @@ void Console::LineFeed() {
   s.cursorRow = winBottom;
 }
 
+namespace {
+// The codes the console acts upon instead of showing them: CR, LF, BS, BEL.
+bool IsControl(uint8_t c) {
+  constexpr uint32_t kControls = 1u << 0x0D | 1u << 0x0A | 1u << 0x08 | 1u << 0x07;
+  return c < 32 && (kControls >> c & 1u);
+}
+}  // namespace
+
 void Console::Put(uint8_t c) {
   Screen& s = m_.screen;
-  switch (c) {
-    case 0x0D:
-      s.cursorCol = winLeft;
-      return;
-    case 0x0A:
-      LineFeed();
-      return;
-    case 0x08:
-      if (s.cursorCol > winLeft) --s.cursorCol;
-      return;
-    case 0x07:
-      ++s.bells;
-      return;
-    default:
-      break;
+  if (IsControl(c)) {
+    switch (c) {
+      case 0x0D:
+        s.cursorCol = winLeft;
+        return;
+      case 0x0A:
+        LineFeed();
+        return;
+      case 0x08:
+        if (s.cursorCol > winLeft) --s.cursorCol;
+        return;
+      default:  // 0x07
+        ++s.bells;
+        return;
+    }
   }
-  s.Put(s.cursorCol, s.cursorRow, c, TextAttr);
-  if (s.cursorCol < winRight) {
-    ++s.cursorCol;
+  // Read before the cell is stored: a byte store could alias them and force reloads.
+  const uint8_t col = s.cursorCol, attr = TextAttr, right = winRight;
+  s.Put(col, s.cursorRow, c, attr);
+  if (col < right) {
+    s.cursorCol = static_cast<uint8_t>(col + 1);
   } else {
     s.cursorCol = winLeft;
     LineFeed();
@@ -83,12 +99,33 @@ void Console::Put(uint8_t c) {
 }
 
 void Console::Write(std::string_view bytes) {
-  m_.CheckBreak();
-  for (char c : bytes) Put(static_cast<uint8_t>(c));
+  if (g_pendingStop != kNoStop) m_.CheckBreak();
+  Screen& s = m_.screen;
+  const uint8_t attr = TextAttr;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    // Characters short of the window's right edge go straight into the row; the
+    // last column, with its wrap, and the control codes go through Put.
+    const size_t room = s.cursorCol < winRight ? static_cast<size_t>(winRight - s.cursorCol) : 0;
+    const size_t end = std::min(bytes.size(), i + room);
+    uint8_t* cell = s.vram.data() + (s.cursorRow * kScreenCols + s.cursorCol) * 2;
+    size_t j = i;
+    for (; j < end; ++j) {
+      const uint8_t c = static_cast<uint8_t>(bytes[j]);
+      if (IsControl(c)) break;
+      cell[0] = c;
+      cell[1] = attr;
+      cell += 2;
+    }
+    s.cursorCol = static_cast<uint8_t>(s.cursorCol + (j - i));
+    if (j < bytes.size()) Put(static_cast<uint8_t>(bytes[j++]));
+    i = j;
+  }
 }
 
+// A banner comes here a character at a time: the break test costs one load.
 void Console::WriteChar(uint8_t c) {
-  m_.CheckBreak();
+  if (g_pendingStop != kNoStop) m_.CheckBreak();
   Put(c);
 }
 

@@ -56,6 +56,9 @@ class Borvante {
   // The banner of S, to T and to the console.
   void Doit(std::string_view S);
   void DoubleWrite(uint8_t A);
+  // DoubleWrite for each character of `run` in turn, with one console write for each
+  // stretch that reaches the screen.
+  void DoubleWrite(std::string_view run);
 
   // Insertion into the mail editor's message: banners collected in TMP.TMP during the run,
   // put before the message's first closing line at its end.
@@ -64,6 +67,8 @@ class Borvante {
 
  private:
   void TitleLine();
+
+  std::string banner_;  // Doit's characters, kept for the next pass
 };
 
 // Module start-ups in their order, before the main program runs.

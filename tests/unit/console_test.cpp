@@ -50,6 +50,42 @@ TEST(Console, LineFeedThenReturnEndsWhereReturnThenLineFeedDoes) {
   EXPECT_EQ(ay, 5);
 }
 
+// Write takes a string in one go; it must end exactly where writing it a character at a
+// time ends, at the window's edges, across wraps and scrolls and with control codes.
+TEST(Console, WritingAStringEqualsWritingItsCharacters) {
+  struct Case {
+    const char* what;
+    uint8_t x1, y1, x2, y2;  // the window
+    uint8_t col, row;        // where writing starts, in it
+    std::string text;
+  };
+  const Case cases[] = {
+      {"whole screen, inside a row", 1, 1, 80, 25, 3, 2, "abc"},
+      {"whole screen, to the last column", 1, 1, 80, 25, 75, 4, "123456"},
+      {"whole screen, wraps twice", 1, 1, 80, 25, 1, 7, std::string(170, 'w')},
+      {"bottom right scrolls", 1, 1, 80, 25, 78, 25, "xyz+"},
+      {"control codes in a run", 1, 1, 80, 25, 10, 10, "ab\rcd\nef\bg\ah"},
+      {"narrow window wraps and scrolls", 20, 5, 24, 7, 2, 3, "0123456789abcdefgh"},
+      {"one-column window", 40, 10, 40, 12, 1, 1, "abcd"},
+      {"banner rows", 1, 1, 80, 25, 1, 3, std::string(78, '\xDB') + "\r\n" + std::string(81, ' ') + "\n\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMachine whole, each;
+    for (TestMachine* t : {&whole, &each}) {
+      t->m.crt.TextAttr = 0x1F;
+      t->m.crt.Window(c.x1, c.y1, c.x2, c.y2);
+      t->m.crt.GotoXY(c.col, c.row);
+    }
+    whole.m.crt.Write(c.text);
+    for (char ch : c.text) each.m.crt.WriteChar(static_cast<uint8_t>(ch));
+    EXPECT_EQ(whole.m.screen.vram, each.m.screen.vram);
+    EXPECT_EQ(whole.CursorX(), each.CursorX());
+    EXPECT_EQ(whole.CursorY(), each.CursorY());
+    EXPECT_EQ(whole.m.screen.bells, each.m.screen.bells);
+  }
+}
+
 TEST(Console, ControlCharacters) {
   TestMachine t;
   auto& crt = t.m.crt;
