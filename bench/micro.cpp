@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -133,6 +135,81 @@ void BM_UpdateBackToBox(benchmark::State& state) {
   TimedUpdate(state, shots[kPlain.size() + 1], shots[kPlain.size() + 2]);
 }
 BENCHMARK(BM_UpdateBackToBox)->UseManualTime();
+
+// Keys as a script gives them: each pass's text and Enter at once, the key to go on once
+// the banner is shown; the program sees a key as ready unless it comes after a wait.
+class ScriptKeys : public platform::KeyInput {
+ public:
+  struct Key {
+    platform::Keystroke key;
+    bool afterWait;
+  };
+  std::deque<Key> keys;
+  void Pass(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) keys.push_back({static_cast<uint8_t>(text[i]), i == 0});
+    keys.push_back({13, text.empty()});
+    keys.push_back({' ', true});
+  }
+  bool KeyReady() override { return !keys.empty() && !keys.front().afterWait; }
+  std::optional<platform::Keystroke> WaitKey() override {
+    if (keys.empty()) {
+      platform::g_pendingStop = platform::kTerminate;
+      return std::nullopt;
+    }
+    platform::Keystroke k = keys.front().key;
+    keys.pop_front();
+    return k;
+  }
+};
+
+// The terminal's work without the terminal: the updates are made and dropped.
+class Rendered : public platform::Display {
+ public:
+  platform::ScreenRenderer r;
+  size_t bytes = 0;
+  Rendered() { bytes += r.Start().size(); }
+  void Update(platform::Screen& s) override {
+    std::string out = r.Update(s);
+    bytes += out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+};
+
+// Whole scripted passes of the real program in one run (the four texts in turn), with
+// the output file on disk and the updates rendered: what a pass costs beside the
+// terminal's own system calls. The run's start and end are shared by its passes.
+void BM_ScriptedPasses(benchmark::State& state) {
+  const int passes = static_cast<int>(state.range(0));
+  const std::vector<std::string> texts = {"Hola", kPlain, "A\xA4o 1994", kNine};
+  TheScratch();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove("BORVANTE.TXT");
+    platform::Machine m;
+    platform::g_pendingStop = platform::kNoStop;
+    ScriptKeys keys;
+    Rendered shown;
+    m.keys = &keys;
+    m.display = &shown;
+    m.programPath = std::string(BORVANTE_BUILD_DIR) + "/bin/borvante";
+    for (int p = 0; p < passes; ++p) keys.Pass(texts[static_cast<size_t>(p) % texts.size()]);
+    keys.Pass("");
+    borvante::StartModules();
+    state.ResumeTiming();
+    platform::RunProgram([] {
+      auto program = std::make_unique<borvante::Borvante>();
+      program->Main();
+    });
+    bytes = shown.bytes;
+  }
+  platform::g_pendingStop = platform::kNoStop;
+  state.counters["per_pass"] = benchmark::Counter(static_cast<double>(passes),
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+  state.counters["bytes_per_pass"] = static_cast<double>(bytes) / passes;
+}
+BENCHMARK(BM_ScriptedPasses)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // Doit into a real file, as a pass draws it: the console gets the banner from row 3.
 void BM_Doit(benchmark::State& state) {

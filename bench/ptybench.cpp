@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -483,10 +484,11 @@ long BorvantePeakKb(const Args& a) {
   return PeakKb(out.Path());
 }
 
-long VmHwmKb(pid_t pid) {
+// A number from /proc/PID/status ("VmHWM", "voluntary_ctxt_switches" ...); -1 if absent.
+long StatusField(pid_t pid, const std::string& field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   for (std::string l; std::getline(in, l);)
-    if (l.rfind("VmHWM:", 0) == 0) return std::stol(l.substr(6));
+    if (l.rfind(field + ":", 0) == 0) return std::stol(l.substr(field.size() + 1));
   return -1;
 }
 
@@ -494,13 +496,22 @@ struct CpuRun {
   double cpuMs = 0, userMs = 0, sysMs = 0;  // the whole run, from wait
   double typingUs = 0, bannerUs = 0, backUs = 0;  // per pass, from the shim's clock
   long hwmKb = -1;  // peak resident set just before the last key
+  long sleeps = -1, preempted = -1;  // voluntary and involuntary context switches by then
   double wallMs = 0;
 };
 
-// `passes` passes typed key by key, each key waiting for the program as a person would;
-// the CPU is the program's own (its rusage, from wait).
-CpuRun RunPasses(const Args& a, int passes) {
+enum class PassForm {
+  kTyped,     // key by key, each key waiting for the program, as a person types
+  kScripted,  // the text and Enter at once, as a script or a paste gives them; the key
+              // to go on once the banner is shown
+};
+
+// `passes` passes in the given form; the CPU is the program's own (its rusage, from wait).
+// With `split` the shim reads the CPU clock at every wait for the parts of a pass; that
+// read is a system call of its own, so the whole figure comes from a run without it.
+CpuRun RunPasses(const Args& a, int passes, PassForm form, bool split) {
   SharedCounters counters;
+  counters->noClock.store(split ? 0 : 1);
   e2e::TermSession::Options o;
   o.program = a.bin;
   o.env["LD_PRELOAD"] = a.shim;
@@ -513,11 +524,18 @@ CpuRun RunPasses(const Args& a, int passes) {
     Driven d(s, counters, false);
     d.First();
     for (int p = 0; p < passes; ++p) {
-      for (const std::string& ch : Utf8Chars(kTexts[p % kTexts.size()])) r.typingUs += d.Key(ch).cpuUs;
-      r.bannerUs += d.Key("\r").cpuUs;
+      const std::string& text = kTexts[p % kTexts.size()];
+      if (form == PassForm::kScripted) {
+        r.bannerUs += d.Key(text + "\r").cpuUs;
+      } else {
+        for (const std::string& ch : Utf8Chars(text)) r.typingUs += d.Key(ch).cpuUs;
+        r.bannerUs += d.Key("\r").cpuUs;
+      }
       r.backUs += d.Key(" ").cpuUs;
     }
-    r.hwmKb = VmHwmKb(s.Pid());
+    r.hwmKb = StatusField(s.Pid(), "VmHWM");
+    r.sleeps = StatusField(s.Pid(), "voluntary_ctxt_switches");
+    r.preempted = StatusField(s.Pid(), "nonvoluntary_ctxt_switches");
     s.Send("\r");
     e2e::ExitStatus st = s.WaitExit(Ms{30000});
     if (!(st == e2e::ExitStatus::Exited(0))) throw std::runtime_error("the program ended with " + st.ToString());
@@ -533,6 +551,61 @@ CpuRun RunPasses(const Args& a, int passes) {
     r.backUs /= passes;
   }
   return r;
+}
+
+// The kernel's cost of one round trip with a terminal, whatever program makes it: a child
+// on a pty of its own writes 13 bytes (a typed character's update), waits for input and
+// reads one byte, answered at the bench's own pace. Its CPU per round trip, from its rusage.
+double RoundTripFloorUs(int trips) {
+  int master = -1, slave = -1;
+  winsize ws{};
+  ws.ws_col = 80;
+  ws.ws_row = 25;
+  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+  int result[2];
+  if (pipe(result) != 0) throw std::runtime_error("pipe");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    close(master);
+    termios t{};
+    tcgetattr(slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+    char out[13];
+    std::memset(out, 'x', sizeof out);
+    char in[64];
+    rusage r0{}, r1{};
+    getrusage(RUSAGE_SELF, &r0);
+    for (int i = 0; i < trips; ++i) {
+      if (write(slave, out, sizeof out) != static_cast<ssize_t>(sizeof out)) _exit(1);
+      pollfd p{slave, POLLIN, 0};
+      if (ppoll(&p, 1, nullptr, nullptr) != 1 || read(slave, in, sizeof in) <= 0) _exit(1);
+    }
+    getrusage(RUSAGE_SELF, &r1);
+    double us = (CpuMs(r1) - CpuMs(r0)) * 1000.0 / trips;
+    _exit(write(result[1], &us, sizeof us) == static_cast<ssize_t>(sizeof us) ? 0 : 1);
+  }
+  close(slave);
+  close(result[1]);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  char buf[256];
+  for (int i = 0; i < trips; ++i) {
+    for (ssize_t got = 0; got < 13;) {  // as the bench's sessions wait: looking every 20 us
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) got += n;
+      else std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+    if (write(master, "a", 1) != 1) throw std::runtime_error("write to the pty");
+  }
+  double us = -1;
+  ssize_t n = read(result[0], &us, sizeof us);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(result[0]);
+  close(master);
+  if (n != static_cast<ssize_t>(sizeof us) || status != 0) throw std::runtime_error("the round-trip child failed");
+  return us;
 }
 
 // ---- figlet -------------------------------------------------------------------------
@@ -645,6 +718,71 @@ double FigletCpuPerLineUs(const Args& a, PtyRunner& pty, int lines) {
   std::vector<double> cpus;
   for (int i = 0; i < 3; ++i) cpus.push_back(pty.Run({a.figlet, "-C", "utf8"}, input.Path()).cpuMs);
   return Median(cpus) * 1000.0 / lines;
+}
+
+// The bytes figlet writes for one line of input, from a run with the line on a pipe.
+size_t FigletOutputBytes(const Args& a, const std::string& text) {
+  TempFile input("line");
+  std::ofstream(input.Path(), std::ios::binary) << text << "\n";
+  const std::string cmd = a.figlet + " -C utf8 < '" + input.Path() + "'";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) throw std::runtime_error("cannot run figlet");
+  size_t n = 0;
+  char buf[4096];
+  for (size_t r; (r = fread(buf, 1, sizeof buf, p)) > 0;) n += r;
+  if (pclose(p) != 0) throw std::runtime_error("figlet failed on " + text);
+  return n;
+}
+
+// Whether the process sleeps in a read of its standard input (/proc/PID/syscall).
+bool ReadingStdin(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  std::string nr, fd;
+  in >> nr >> fd;
+  return nr == std::to_string(SYS_read) && fd == "0x0";
+}
+
+// figlet as a terminal user runs it: each line typed whole once the banner before it is
+// shown, read from its terminal (canonical mode, without echo and output processing, so
+// the terminal gets exactly the bytes it writes) and paced as the program's scripted
+// passes are: the next line goes when all of the banner has come and figlet waits in its
+// read again. Its CPU per line over the whole run; `expect` holds the bytes of each text's
+// banner.
+double FigletOnTerminalPerLineUs(const Args& a, int lines, const std::vector<size_t>& expect) {
+  {
+    e2e::TermSession::Options o;
+    o.program = a.figlet;
+    o.args = {"-C", "utf8"};
+    o.termios_setup = [](termios& t) {
+      t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+      t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    };
+    rusage before = Children();
+    {
+      e2e::TermSession s(o);
+      auto settle = [&](size_t bytes) {
+        auto deadline = Clock::now() + std::chrono::seconds(10);
+        for (;;) {
+          s.Pump(Ms{0});
+          if (s.Raw().size() >= bytes && ReadingStdin(s.Pid())) return;
+          if (!s.Running() || Clock::now() > deadline) throw std::runtime_error("figlet did not settle\n" + s.Dump());
+          std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+      };
+      settle(0);
+      for (int i = 0; i < lines; ++i) {
+        const size_t t = static_cast<size_t>(i) % kTexts.size();
+        const size_t bytes = s.Raw().size() + expect[t];
+        s.Send(kTexts[t] + "\n");
+        settle(bytes);
+      }
+      s.Send("\x04");  // the end of its input
+      e2e::ExitStatus st = s.WaitExit(Ms{30000});
+      if (!(st == e2e::ExitStatus::Exited(0))) throw std::runtime_error("figlet ended with " + st.ToString());
+    }
+    rusage after = Children();
+    return (CpuMs(after) - CpuMs(before)) * 1000.0 / lines;
+  }
 }
 
 // ---- the report ---------------------------------------------------------------------
@@ -807,19 +945,71 @@ int Main(int argc, char** argv) {
     figMinPeak = std::min(figMinPeak, peak);
   }
 
-  std::printf("\nCPU over %d scripted passes (each text typed key by key, Enter, a key to go on)\n", a.passes);
+  std::printf("\nCPU over %d passes (the four texts in turn; the program's own CPU from its rusage)\n", a.passes);
   std::vector<double> idle;
-  for (int i = 0; i < 3; ++i) idle.push_back(RunPasses(a, 0).cpuMs);
-  CpuRun run = RunPasses(a, a.passes);
-  double perPassUs = run.cpuMs * 1000.0 / a.passes;
-  double marginalUs = (run.cpuMs - Median(idle)) * 1000.0 / a.passes;
-  double figPerLineUs = FigletCpuPerLineUs(a, pty, a.passes);
-  std::printf("  borvante: %.1f ms CPU (user %.1f, sys %.1f) in %.0f ms -> %.1f us per pass; %.1f us beyond the\n"
-              "            start-up and end of a run (%.2f ms): typing %.1f, banner %.1f, back to the box %.1f us\n"
-              "            peak RSS after the passes %ld KiB (shim loaded)\n",
-              run.cpuMs, run.userMs, run.sysMs, run.wallMs, perPassUs, marginalUs, Median(idle), run.typingUs,
-              run.bannerUs, run.backUs, run.hwmKb);
-  std::printf("  figlet:   %d lines from standard input -> %.1f us CPU per line\n", a.passes, figPerLineUs);
+  for (int i = 0; i < 3; ++i) idle.push_back(RunPasses(a, 0, PassForm::kScripted, false).cpuMs);
+  const double idleMs = Median(idle);
+  const double floorUs = RoundTripFloorUs(5000);
+  size_t chars = 0;
+  for (const std::string& t : kTexts) chars += Utf8Chars(t).size();
+  const double typedTrips = static_cast<double>(chars) / static_cast<double>(kTexts.size()) + 2;  // + Enter, the key
+  struct FormRun {
+    const char* what;
+    PassForm form;
+    double trips;
+    CpuRun whole, split;
+    double perPassUs = 0;
+  };
+  FormRun forms[] = {
+      {"scripted (text and Enter at once, a key when the banner is shown)", PassForm::kScripted, 2, {}, {}},
+      {"typed (key by key, each key waiting for the program)", PassForm::kTyped, typedTrips, {}, {}},
+  };
+  // The machine may be shared: each figure is the median of its runs, and the runs that
+  // the target compares (scripted passes, figlet on a terminal) take turns.
+  std::vector<size_t> figletBytes;
+  for (const std::string& t : kTexts) figletBytes.push_back(FigletOutputBytes(a, t));
+  std::vector<CpuRun> runs[2];
+  std::vector<double> figTerminal;
+  for (int i = 0; i < 5; ++i) {
+    runs[0].push_back(RunPasses(a, a.passes, PassForm::kScripted, false));
+    figTerminal.push_back(FigletOnTerminalPerLineUs(a, a.passes, figletBytes));
+    if (i < 3) runs[1].push_back(RunPasses(a, a.passes, PassForm::kTyped, false));
+  }
+  for (size_t k = 0; k < 2; ++k) {
+    FormRun& f = forms[k];
+    std::vector<CpuRun>& r = runs[k];
+    std::sort(r.begin(), r.end(), [](const CpuRun& x, const CpuRun& y) { return x.cpuMs < y.cpuMs; });
+    f.whole = r[r.size() / 2];
+    f.split = RunPasses(a, a.passes, f.form, true);
+    f.perPassUs = f.whole.cpuMs * 1000.0 / a.passes;
+  }
+  const double figFileUs = FigletCpuPerLineUs(a, pty, a.passes);
+  const double figPerLineUs = Median(figTerminal);
+  std::sort(figTerminal.begin(), figTerminal.end());
+  const double scriptedLowUs = runs[0].front().cpuMs * 1000.0 / a.passes;
+  const double scriptedHighUs = runs[0].back().cpuMs * 1000.0 / a.passes;
+  std::printf("  a round trip with the terminal (13 bytes out, a wait, 1 byte in) costs any program %.1f us here\n",
+              floorUs);
+  for (const FormRun& f : forms) {
+    const CpuRun& w = f.whole;
+    const CpuRun& s = f.split;
+    std::printf("  borvante, %s:\n"
+                "            %.1f ms CPU (user %.1f, sys %.1f; median run) in %.0f ms -> %.1f us per pass, %.1f beyond the\n"
+                "            start-up and end of a run (%.2f ms); %.2f round trips a pass, their floor %.1f us\n"
+                "            parts (a run with the clock read at each wait, %.1f us a pass): typing %.1f, banner %.1f,\n"
+                "            back to the box %.1f us; peak RSS after the passes %ld KiB (shim loaded);\n"
+                "            context switches a pass: %.2f waiting, %.2f preempted\n",
+                f.what, w.cpuMs, w.userMs, w.sysMs, w.wallMs, f.perPassUs, (w.cpuMs - idleMs) * 1000.0 / a.passes,
+                idleMs, f.trips, f.trips * floorUs, s.cpuMs * 1000.0 / a.passes, s.typingUs, s.bannerUs, s.backUs,
+                w.hwmKb, static_cast<double>(w.sleeps) / a.passes, static_cast<double>(w.preempted) / a.passes);
+  }
+  std::printf("  figlet, on a terminal (each line typed whole once the banner before it is shown):\n"
+              "            %.1f us CPU per line (median of 5 runs, taking turns with the scripted passes)\n"
+              "  figlet, %d lines from a file on standard input (never waits for a line): %.1f us CPU per line\n",
+              figPerLineUs, a.passes, figFileUs);
+  std::printf("  the five turns: borvante %.1f-%.1f us a scripted pass, figlet %.1f-%.1f us a line on a terminal\n",
+              scriptedLowUs, scriptedHighUs, figTerminal.front(), figTerminal.back());
+  const double perPassUs = forms[0].perPassUs;
 
   std::printf("\nTargets\n");
   Target(sum.typedMaxBytes <= 24 && sum.typedMaxWrites <= 1,
@@ -833,8 +1023,9 @@ int Main(int argc, char** argv) {
              startMs / figMinWall));
   Target(peakKb < figMinPeak, Fmt("peak RSS %ld KiB < figlet's %ld KiB (x%.2f)", peakKb, figMinPeak,
                                   static_cast<double>(peakKb) / static_cast<double>(figMinPeak)));
-  Target(perPassUs <= figPerLineUs, Fmt("CPU per pass %.1f us <= figlet's per line %.1f us (x%.2f)", perPassUs,
-                                        figPerLineUs, perPassUs / figPerLineUs));
+  Target(perPassUs <= figPerLineUs,
+         Fmt("CPU per scripted pass %.1f us <= figlet's per line on a terminal %.1f us (x%.2f)", perPassUs,
+             figPerLineUs, perPassUs / figPerLineUs));
   std::printf("\n%s\n", g_failures ? "Some targets failed." : "All targets met.");
   return g_failures && a.strict ? 1 : 0;
 }

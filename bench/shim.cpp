@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 
@@ -27,6 +29,8 @@ F Next(const char* name) {
 
 using WriteFn = ssize_t (*)(int, const void*, size_t);
 using WritevFn = ssize_t (*)(int, const iovec*, int);
+using OpenFn = int (*)(const char*, int, ...);
+using OpenatFn = int (*)(int, const char*, int, ...);
 using CloseFn = int (*)(int);
 using Dup2Fn = int (*)(int, int);
 using Dup3Fn = int (*)(int, int, int);
@@ -35,6 +39,8 @@ using PpollFn = int (*)(pollfd*, nfds_t, const timespec*, const sigset_t*);
 
 WriteFn g_write = nullptr;
 WritevFn g_writev = nullptr;
+OpenFn g_open = nullptr;
+OpenatFn g_openat = nullptr;
 CloseFn g_close = nullptr;
 Dup2Fn g_dup2 = nullptr;
 Dup3Fn g_dup3 = nullptr;
@@ -51,6 +57,18 @@ void Forget(int fd) {
   if (fd >= 0 && fd < kFds) g_isTty[fd] = 0;
 }
 
+// A file opened outside /dev is no terminal: no question needs asking (the program opens
+// its output file once a pass).
+int Opened(int fd, const char* path) {
+  if (fd >= 0 && fd < kFds) g_isTty[fd] = std::strncmp(path, "/dev/", 5) == 0 ? 0 : -1;
+  return fd;
+}
+
+// open's third argument, there only when the flags create a file.
+mode_t ModeArg(int flags, va_list* ap) {
+  return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(*ap, int)) : 0;
+}
+
 bool IsTty(int fd) {
   if (fd < 0 || fd >= kFds) return false;
   if (g_isTty[fd] == 0) {
@@ -64,6 +82,8 @@ bool IsTty(int fd) {
 __attribute__((constructor)) void Attach() {
   g_write = Next<WriteFn>("write");
   g_writev = Next<WritevFn>("writev");
+  g_open = Next<OpenFn>("open");
+  g_openat = Next<OpenatFn>("openat");
   g_close = Next<CloseFn>("close");
   g_dup2 = Next<Dup2Fn>("dup2");
   g_dup3 = Next<Dup3Fn>("dup3");
@@ -90,6 +110,10 @@ void CountWait(const pollfd* fds, nfds_t n) {
   if (!g_counters) return;
   for (nfds_t i = 0; i < n; ++i)
     if (fds[i].events & POLLIN) {
+      if (g_counters->noClock.load()) {
+        g_counters->inputWaits.fetch_add(1);
+        return;
+      }
       int saved = errno;
       timespec t{};
       clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -117,6 +141,24 @@ ssize_t writev(int fd, const iovec* iov, int iovcnt) {
   ssize_t n = g_writev(fd, iov, iovcnt);
   CountWrite(fd, n);
   return n;
+}
+
+int open(const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = ModeArg(flags, &ap);
+  va_end(ap);
+  if (!g_open) g_open = Next<OpenFn>("open");
+  return Opened(g_open(path, flags, mode), path);
+}
+
+int openat(int dirfd, const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = ModeArg(flags, &ap);
+  va_end(ap);
+  if (!g_openat) g_openat = Next<OpenatFn>("openat");
+  return Opened(g_openat(dirfd, path, flags, mode), path);
 }
 
 int close(int fd) {

@@ -16,6 +16,9 @@ struct ShimCounters {
   std::atomic<uint64_t> inputWaits{0};  // poll/ppoll calls waiting for input
   std::atomic<uint64_t> cpuNs{0};       // the process's CPU time at the last of them
   std::atomic<uint64_t> pid{0};         // the process that loaded the shim
+  // Set by the bench before the start: cpuNs is left alone, since reading the CPU clock
+  // is a system call of its own that would count in the program's CPU.
+  std::atomic<uint64_t> noClock{0};
 };
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "shared counters need lock-free atomics");
 
