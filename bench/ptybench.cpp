@@ -749,40 +749,38 @@ bool ReadingStdin(pid_t pid) {
 // read again. Its CPU per line over the whole run; `expect` holds the bytes of each text's
 // banner.
 double FigletOnTerminalPerLineUs(const Args& a, int lines, const std::vector<size_t>& expect) {
+  e2e::TermSession::Options o;
+  o.program = a.figlet;
+  o.args = {"-C", "utf8"};
+  o.termios_setup = [](termios& t) {
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  };
+  rusage before = Children();
   {
-    e2e::TermSession::Options o;
-    o.program = a.figlet;
-    o.args = {"-C", "utf8"};
-    o.termios_setup = [](termios& t) {
-      t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
-      t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    };
-    rusage before = Children();
-    {
-      e2e::TermSession s(o);
-      auto settle = [&](size_t bytes) {
-        auto deadline = Clock::now() + std::chrono::seconds(10);
-        for (;;) {
-          s.Pump(Ms{0});
-          if (s.Raw().size() >= bytes && ReadingStdin(s.Pid())) return;
-          if (!s.Running() || Clock::now() > deadline) throw std::runtime_error("figlet did not settle\n" + s.Dump());
-          std::this_thread::sleep_for(std::chrono::microseconds(20));
-        }
-      };
-      settle(0);
-      for (int i = 0; i < lines; ++i) {
-        const size_t t = static_cast<size_t>(i) % kTexts.size();
-        const size_t bytes = s.Raw().size() + expect[t];
-        s.Send(kTexts[t] + "\n");
-        settle(bytes);
+    e2e::TermSession s(o);
+    auto settle = [&](size_t bytes) {
+      auto deadline = Clock::now() + std::chrono::seconds(10);
+      for (;;) {
+        s.Pump(Ms{0});
+        if (s.Raw().size() >= bytes && ReadingStdin(s.Pid())) return;
+        if (!s.Running() || Clock::now() > deadline) throw std::runtime_error("figlet did not settle\n" + s.Dump());
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
       }
-      s.Send("\x04");  // the end of its input
-      e2e::ExitStatus st = s.WaitExit(Ms{30000});
-      if (!(st == e2e::ExitStatus::Exited(0))) throw std::runtime_error("figlet ended with " + st.ToString());
+    };
+    settle(0);
+    for (int i = 0; i < lines; ++i) {
+      const size_t t = static_cast<size_t>(i) % kTexts.size();
+      const size_t bytes = s.Raw().size() + expect[t];
+      s.Send(kTexts[t] + "\n");
+      settle(bytes);
     }
-    rusage after = Children();
-    return (CpuMs(after) - CpuMs(before)) * 1000.0 / lines;
+    s.Send("\x04");  // the end of its input
+    e2e::ExitStatus st = s.WaitExit(Ms{30000});
+    if (!(st == e2e::ExitStatus::Exited(0))) throw std::runtime_error("figlet ended with " + st.ToString());
   }
+  rusage after = Children();
+  return (CpuMs(after) - CpuMs(before)) * 1000.0 / lines;
 }
 
 // ---- the report ---------------------------------------------------------------------
