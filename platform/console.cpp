@@ -1,7 +1,6 @@
 #include "platform/console.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "platform/machine.h"
@@ -19,12 +18,11 @@ void Console::Window(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
 
 void Console::ClrScr() {
   Screen& s = m_.screen;
-  const uint8_t blank[2] = {' ', TextAttr};
-  const int left = winLeft, width = winRight - winLeft + 1;
-  for (int row = winTop; row <= winBottom; ++row) {
-    uint8_t* cell = s.vram.data() + (row * kScreenCols + left) * 2;
-    for (int i = 0; i < width; ++i) std::memcpy(cell + 2 * i, blank, 2);
-  }
+  // The bounds and the attribute in locals: stored bytes could alias them.
+  const uint8_t attr = TextAttr;
+  const int left = winLeft, right = winRight, top = winTop, bottom = winBottom;
+  for (int row = top; row <= bottom; ++row)
+    for (int col = left; col <= right; ++col) s.Put(col, row, ' ', attr);
   s.cursorCol = winLeft;
   s.cursorRow = winTop;
 }
@@ -62,7 +60,7 @@ void Console::LineFeed() {
 }
 
 namespace {
-// The codes the console acts upon instead of showing them: CR, LF, BS, BEL.
+// The codes Put acts upon instead of showing them: CR, LF, BS, BEL.
 bool IsControl(uint8_t c) {
   constexpr uint32_t kControls = 1u << 0x0D | 1u << 0x0A | 1u << 0x08 | 1u << 0x07;
   return c < 32 && (kControls >> c & 1u);
@@ -71,27 +69,25 @@ bool IsControl(uint8_t c) {
 
 void Console::Put(uint8_t c) {
   Screen& s = m_.screen;
-  if (IsControl(c)) {
-    switch (c) {
-      case 0x0D:
-        s.cursorCol = winLeft;
-        return;
-      case 0x0A:
-        LineFeed();
-        return;
-      case 0x08:
-        if (s.cursorCol > winLeft) --s.cursorCol;
-        return;
-      default:  // 0x07
-        ++s.bells;
-        return;
-    }
+  switch (c) {
+    case 0x0D:
+      s.cursorCol = winLeft;
+      return;
+    case 0x0A:
+      LineFeed();
+      return;
+    case 0x08:
+      if (s.cursorCol > winLeft) --s.cursorCol;
+      return;
+    case 0x07:
+      ++s.bells;
+      return;
+    default:
+      break;
   }
-  // Read before the cell is stored: a byte store could alias them and force reloads.
-  const uint8_t col = s.cursorCol, attr = TextAttr, right = winRight;
-  s.Put(col, s.cursorRow, c, attr);
-  if (col < right) {
-    s.cursorCol = static_cast<uint8_t>(col + 1);
+  s.Put(s.cursorCol, s.cursorRow, c, TextAttr);
+  if (s.cursorCol < winRight) {
+    ++s.cursorCol;
   } else {
     s.cursorCol = winLeft;
     LineFeed();
@@ -99,7 +95,7 @@ void Console::Put(uint8_t c) {
 }
 
 void Console::Write(std::string_view bytes) {
-  if (g_pendingStop != kNoStop) m_.CheckBreak();
+  m_.CheckBreak();
   Screen& s = m_.screen;
   const uint8_t attr = TextAttr;
   size_t i = 0;
@@ -123,9 +119,8 @@ void Console::Write(std::string_view bytes) {
   }
 }
 
-// A banner comes here a character at a time: the break test costs one load.
 void Console::WriteChar(uint8_t c) {
-  if (g_pendingStop != kNoStop) m_.CheckBreak();
+  m_.CheckBreak();
   Put(c);
 }
 

@@ -537,12 +537,6 @@ bool TextFile::Eof() {
 }
 
 bool TextFile::Write(uint8_t c) {
-  // A banner comes a byte at a time: the usual byte just goes into the buffer.
-  Impl* f = impl_;
-  if (f && f->mode == Impl::Mode::kOutput && !f->console && !f->device && f->pos < kBufferSize) {
-    f->buf[f->pos++] = static_cast<char>(c);
-    return true;
-  }
   const char b = static_cast<char>(c);
   return Write(std::string_view(&b, 1));
 }

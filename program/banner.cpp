@@ -14,11 +14,6 @@ void Borvante::Doit(std::string_view S) {
   DoubleWrite(banner_);
 }
 
-void Borvante::DoubleWrite(uint8_t A) {
-  const char c = static_cast<char>(A);
-  DoubleWrite(std::string_view(&c, 1));
-}
-
 void Borvante::DoubleWrite(std::string_view run) {
   platform::Console& crt = platform::M().crt;
   // Standard output on the terminal goes through the console as well: there the two

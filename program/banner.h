@@ -21,13 +21,15 @@ void EmitBanner(const uint8_t* font, int rows, std::string_view text, const Bann
   for (int r = 0; r < rows; ++r) {
     for (char ch : text) {
       const uint8_t b = font[static_cast<uint8_t>(ch) * static_cast<size_t>(rows) + r];
-      // The pixel to the left casts the shadow, within the glyph only. Chosen without
-      // branches: a glyph's bits are as good as random to a branch predictor.
-      const unsigned casts = style.doShadow ? (b >> 1) & ~b : 0u;
       for (int j = 0; j < 8; ++j) {
-        const unsigned bit = 0x80u >> j;
-        const uint8_t c = (b & bit) ? style.fill : (casts & bit) ? style.shadow : style.space;
-        emit(c);
+        if (b & (0x80 >> j))
+          emit(style.fill);
+        else if (!style.doShadow)
+          emit(style.space);
+        else if (j >= 1 && (b & (0x80 >> (j - 1))))
+          emit(style.shadow);  // the pixel to the left casts it, within the glyph only
+        else
+          emit(style.space);
       }
       if (style.doShadow) emit(style.space);  // the glyph's ninth column
     }

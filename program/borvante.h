@@ -55,9 +55,8 @@ class Borvante {
 
   // The banner of S, to T and to the console.
   void Doit(std::string_view S);
-  void DoubleWrite(uint8_t A);
-  // DoubleWrite for each character of `run` in turn, with one console write for each
-  // stretch that reaches the screen.
+  // Each character of `run` in turn to T and, up to column 80, to the console: one
+  // console write for each stretch that reaches the screen.
   void DoubleWrite(std::string_view run);
 
   // Insertion into the mail editor's message: banners collected in TMP.TMP during the run,

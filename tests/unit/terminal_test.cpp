@@ -24,6 +24,27 @@
 namespace platform {
 namespace {
 
+// Waits up to 3 s for the child's status to satisfy `done`.
+template <typename Done>
+bool WaitChild(pid_t child, int options, Done done, int* status = nullptr) {
+  int st = 0;
+  for (int i = 0; i < 300; ++i) {
+    if (waitpid(child, &st, options | WNOHANG) == child && done(st)) {
+      if (status) *status = st;
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Waits for the child to end; one that does not is killed.
+bool Exits(pid_t child, int& status) {
+  if (WaitChild(child, 0, [](int st) { return WIFEXITED(st); }, &status)) return true;
+  kill(child, SIGKILL);
+  return false;
+}
+
 using namespace std::chrono_literals;
 
 TEST(TerminalOptions, FromTheEnvironment) {
@@ -401,16 +422,8 @@ TEST_F(TerminalPty, SuspendGivesTheTerminalBack) {
   close(ready[0]);
   Drain();
 
-  auto waitFor = [&](int options, auto done) {
-    int status = 0;
-    for (int i = 0; i < 200; ++i) {
-      if (waitpid(child, &status, options | WNOHANG) == child && done(status)) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  };
   kill(child, SIGTSTP);
-  bool stopped = waitFor(WUNTRACED, [](int st) { return WIFSTOPPED(st); });
+  bool stopped = WaitChild(child, WUNTRACED, [](int st) { return WIFSTOPPED(st); });
   EXPECT_TRUE(stopped);
   EXPECT_TRUE(SameModes(Now(), before_));
   std::string atStop = Drain();
@@ -426,12 +439,7 @@ TEST_F(TerminalPty, SuspendGivesTheTerminalBack) {
 
   Type("q");
   int status = 0;
-  bool exited = waitFor(0, [&](int st) {
-    status = st;
-    return WIFEXITED(st);
-  });
-  if (!exited) kill(child, SIGKILL);
-  ASSERT_TRUE(exited);
+  ASSERT_TRUE(Exits(child, status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(SameModes(Now(), before_));
 }
@@ -505,15 +513,7 @@ TEST_F(TerminalPty, SuspendWaitsForTheWriteUnderWay) {
     t.Restore(mine);
     _exit(0);
   }
-  auto waitFor = [&](int options, auto done) {
-    int status = 0;
-    for (int i = 0; i < 300; ++i) {
-      if (waitpid(child, &status, options | WNOHANG) == child && done(status)) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  };
-  bool stopped = waitFor(WUNTRACED, [](int st) { return WIFSTOPPED(st); });
+  bool stopped = WaitChild(child, WUNTRACED, [](int st) { return WIFSTOPPED(st); });
   EXPECT_TRUE(stopped);
   ScreenRenderer reference(OptionsFor(env_, 80, 25));
   std::string update = reference.Start();
@@ -525,12 +525,7 @@ TEST_F(TerminalPty, SuspendWaitsForTheWriteUnderWay) {
   kill(child, SIGCONT);
   Type("q");
   int status = 0;
-  bool exited = waitFor(0, [&](int st) {
-    status = st;
-    return WIFEXITED(st);
-  });
-  if (!exited) kill(child, SIGKILL);
-  ASSERT_TRUE(exited);
+  ASSERT_TRUE(Exits(child, status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
