@@ -88,6 +88,14 @@ std::vector<std::string> Utf8Chars(const std::string& s) {
   return out;
 }
 
+// A pseudo-terminal of 80 x 25.
+void OpenPty(int& master, int& slave) {
+  winsize ws{};
+  ws.ws_col = 80;
+  ws.ws_row = 25;
+  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+}
+
 // A file of the bench's own in /tmp, gone with the object.
 class TempFile {
  public:
@@ -401,11 +409,8 @@ bool FirstScreenShown(const e2e::TermSession& s) { return s.CursorVisible() && s
 // cursor): the same light pty runner as figlet's, so neither run pays for an emulator.
 // The pty becomes the program's controlling terminal, as a login shell's would be.
 double StartupMs(const Args& a, const std::string& dir) {
-  winsize ws{};
-  ws.ws_col = 80;
-  ws.ws_row = 25;
   int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+  OpenPty(master, slave);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   fcntl(master, F_SETFD, FD_CLOEXEC);
   std::vector<std::string> envs = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + dir, "LANG=C.UTF-8",
@@ -558,10 +563,7 @@ CpuRun RunPasses(const Args& a, int passes, PassForm form, bool split) {
 // reads one byte, answered at the bench's own pace. Its CPU per round trip, from its rusage.
 double RoundTripFloorUs(int trips) {
   int master = -1, slave = -1;
-  winsize ws{};
-  ws.ws_col = 80;
-  ws.ws_row = 25;
-  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+  OpenPty(master, slave);
   int result[2];
   if (pipe(result) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();
@@ -620,10 +622,7 @@ struct Spawned {
 class PtyRunner {
  public:
   PtyRunner() {
-    winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+    OpenPty(master_, slave_);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     fcntl(master_, F_SETFD, FD_CLOEXEC);
     fcntl(slave_, F_SETFD, FD_CLOEXEC);  // the child gets it as 1 and 2 only
