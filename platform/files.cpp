@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,6 +61,21 @@ int OpenRetry(const char* path, int flags, mode_t mode = 0) {
 }
 
 bool FdValid(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+// The kind, size and identity of an open file, without its times: where the file system
+// keeps fine-grained times, a look at them makes the next write stamp the file anew (one
+// more inode update a pass). Only those fields of `st` are filled.
+bool FileFacts(int fd, struct stat& st) {
+  struct statx sx;
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, &sx) != 0)
+    return ::fstat(fd, &st) == 0;  // a kernel or a sandbox without statx
+  st = {};
+  st.st_mode = sx.stx_mode;
+  st.st_ino = sx.stx_ino;
+  st.st_size = static_cast<off_t>(sx.stx_size);
+  st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  return true;
+}
 
 bool IsDevice(const struct stat& st) {
   return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
@@ -150,7 +166,7 @@ void CutFinalCtrlZ(int wfd, const std::string& path, const struct stat& st) {
     if (rfd < 0) rfd = OpenRetry(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (rfd < 0) return;
     struct stat rst;
-    if (::fstat(rfd, &rst) == 0 && rst.st_dev == st.st_dev && rst.st_ino == st.st_ino)
+    if (FileFacts(rfd, rst) && rst.st_dev == st.st_dev && rst.st_ino == st.st_ino)
       got = ReadAt(rfd, tail, want, start);
     ::close(rfd);
   }
@@ -448,22 +464,32 @@ TextFile::Impl* TextFile::Impl::Open(const std::string& name, OpenKind kind) {
     int flags = O_CLOEXEC;
     switch (kind) {
       case OpenKind::kRead: flags |= O_RDONLY; break;
-      case OpenKind::kAppend: flags |= O_RDWR | O_APPEND; break;  // it reads its last bytes too
+      // It reads its last bytes too, for itself: the file's access time stays as it was
+      // (that read would otherwise stamp the file after every write).
+      case OpenKind::kAppend: flags |= O_RDWR | O_APPEND | O_NOATIME; break;
       case OpenKind::kRewrite: flags |= O_WRONLY | O_TRUNC; break;
     }
     // The name as written is the usual case; only when it names nothing is another
     // spelling looked for, or (rewriting) the file created.
     std::string path = name;
-    fd = OpenRetry(path.c_str(), flags);
+    auto open = [&](mode_t mode) {
+      int r = OpenRetry(path.c_str(), flags, mode);
+      if (r < 0 && errno == EPERM && (flags & O_NOATIME)) {  // only its owner may ask that
+        flags &= ~O_NOATIME;
+        r = OpenRetry(path.c_str(), flags, mode);
+      }
+      return r;
+    };
+    fd = open(0);
     if (fd < 0 && errno == ENOENT) {
       path = ResolveName(name);
       if (kind == OpenKind::kRewrite) flags |= O_CREAT;
-      if (path != name || kind == OpenKind::kRewrite) fd = OpenRetry(path.c_str(), flags, 0666);
+      if (path != name || kind == OpenKind::kRewrite) fd = open(0666);
     }
     if (fd < 0 && kind == OpenKind::kAppend && errno == EACCES)  // a file we may only write
       fd = OpenRetry(path.c_str(), O_CLOEXEC | O_WRONLY | O_APPEND);
     if (fd < 0) return nullptr;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (!FileFacts(fd, st) || S_ISDIR(st.st_mode)) {
       ::close(fd);
       return nullptr;
     }

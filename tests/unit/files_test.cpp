@@ -374,6 +374,32 @@ TEST_F(FilesTest, AppendCutsTheFinalCtrlZWithinTheLast128Bytes) {
   }
 }
 
+// The look at the last bytes is the program's own: the file's access time stays as it
+// was (the read would stamp it after every write), and a file of someone else's, which
+// may not be opened that way, is appended to all the same.
+TEST_F(FilesTest, AppendLeavesTheAccessTimeAlone) {
+  auto appendN = [] {
+    TextFile t;
+    t.Assign("out.txt");
+    return t.Append() && t.Write('N') && t.Close();
+  };
+  Put("out.txt", "ABC\x1A");
+  const timespec times[2] = {{1000000, 0}, {0, UTIME_OMIT}};  // read long before its change
+  ASSERT_EQ(utimensat(AT_FDCWD, "out.txt", times, 0), 0);
+  ASSERT_TRUE(appendN());
+  struct stat st;
+  ASSERT_EQ(stat("out.txt", &st), 0);
+  EXPECT_EQ(st.st_atim.tv_sec, 1000000);
+  EXPECT_EQ(Get("out.txt"), "ABCN");
+
+  if (geteuid() != 0) GTEST_SKIP() << "another user's file needs root to set up";
+  Put("out.txt", "ABC\x1A");
+  ASSERT_EQ(chmod("out.txt", 0666), 0);
+  ASSERT_EQ(chmod(".", 0711), 0);
+  EXPECT_EQ(InChild([&] { return setuid(65534) == 0 && appendN() ? 0 : 1; }), 0);
+  EXPECT_EQ(Get("out.txt"), "ABCN");
+}
+
 TEST_F(FilesTest, AppendNeedsAnExistingFileRewriteCreatesOne) {
   TextFile t;
   t.Assign("NEW.TXT");
