@@ -1,5 +1,8 @@
 #include "program/banner.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/machine.h"
 #include "program/borvante.h"
 
@@ -26,6 +29,18 @@ void Borvante::DoubleWrite(std::string_view run) {
     from = to;
   };
   for (size_t i = 0; i < run.size(); ++i) {
+    // A row goes to the console in one piece, as far as it shows (nothing in it is
+    // character 0); the rest of it lies beyond column 81.
+    if (!alternate && i == from && (i == 0 || run[i - 1] == '\n')) {
+      const size_t end = std::min(run.find('\n', i), run.size());
+      const size_t shows = std::min(end - i, X < 81 ? size_t{81} - X : 0);
+      if (std::memchr(run.data() + i, 0, shows) == nullptr) {
+        show(i + shows);
+        X = static_cast<uint8_t>(std::min<size_t>(255, X + (end - i)));
+        from = i = end;
+        if (i == run.size()) break;
+      }
+    }
     const uint8_t A = static_cast<uint8_t>(run[i]);
     if (alternate) T.Write(A);
     if (A == 0x0A) {

@@ -101,4 +101,47 @@ TEST_F(Banner, LongTextsStayInBounds) {
   EXPECT_EQ(t.Row(4), std::string(80, ' '));  // cut at column 80, no wrap-around
 }
 
+// A run goes to the console a row at a time where it can; the screen, the column count and
+// the file must be what the characters give one by one.
+TEST_F(Banner, ARunShowsAsItsCharactersOneByOne) {
+  const std::string z(1, '\0');
+  struct Case {
+    uint8_t x;  // the column count before the run
+    std::string run;
+  } cases[] = {
+      {1, std::string(79, 'a') + "\r\n" + std::string(5, 'b') + "\r\n"},
+      {1, std::string(80, 'a') + "\r\n"},
+      {1, std::string(81, 'a') + "\r\n"},
+      {1, std::string(82, 'a') + "\r\nb"},
+      {1, std::string(300, 'a') + "\r\n" + std::string(3, 'b')},  // the count stops at 255
+      {75, std::string(10, 'a') + "\r\n"},
+      {81, "ab\r\n"},
+      {255, "ab\nc"},
+      {1, "ab" + z + "cd\r\n" + z + "e\r\n"},       // character 0 inside the row
+      {1, std::string(85, 'a') + z + "b\r\n"},       // and beyond column 81
+      {1, "\n\n" + std::string(3, 'a')},
+  };
+  for (const Case& c : cases) {
+    auto draw = [&](bool whole) {
+      p->T.Assign("OUT.TXT");
+      p->T.Rewrite();
+      t.m.crt.TextAttr = 0x07;
+      t.m.crt.ClrScr();
+      t.m.crt.GotoXY(c.x < 81 ? c.x : 1, 3);
+      p->X = c.x;
+      if (whole) {
+        p->DoubleWrite(c.run);
+      } else {
+        for (char ch : c.run) p->DoubleWrite(std::string_view(&ch, 1));
+      }
+      p->T.Close();
+      std::string screen;
+      for (int row = 1; row <= 25; ++row) screen += t.Row(row) + "|";
+      return std::make_tuple(screen, t.CursorX(), t.CursorY(), int{p->X},
+                             ScratchDir::Read("OUT.TXT"));
+    };
+    EXPECT_EQ(draw(true), draw(false)) << "x " << int{c.x} << ": " << testing::PrintToString(c.run);
+  }
+}
+
 }  // namespace
