@@ -84,6 +84,9 @@ char* PutWord(char* p, uint32_t word) {
   return p + WordLen(word);
 }
 
+// Four looks at once (a GCC and Clang vector: one compare or store for the four).
+using LookQuad = uint32_t __attribute__((vector_size(16)));
+
 uint32_t PenFg(uint32_t pen) { return (pen >> 8) & 31; }
 uint32_t PenBg(uint32_t pen) { return (pen >> 13) & 31; }
 
@@ -429,6 +432,10 @@ ScreenRenderer::Run ScreenRenderer::DrawRun(char* p, int from, int at, int cols,
   // or blocks) look the same and fit the pen, with nothing to work out.
   uint32_t last = 0xFFFFFFFFu;
   Look lastLook = kUnknown;
+  // Four of them: their bytes as they stand in the buffer, and their glyphs as sent.
+  uint64_t last4 = ~uint64_t{0};
+  char quad[16] = {};
+  std::ptrdiff_t quadLen = 0;
   // One cell; false when it needs a move or a colour change.
   auto cell = [&](std::ptrdiff_t i) {
     uint16_t both;
@@ -451,7 +458,18 @@ ScreenRenderer::Run ScreenRenderer::DrawRun(char* p, int from, int at, int cols,
     cursor = i + 1;
     last = both;
     lastLook = look;
+    last4 = both * 0x0001000100010001ull;
+    quadLen = 0;  // made when first needed
     return true;
+  };
+  // Whether none of four cells shows as the latest kind yet.
+  auto noneShown = [&](std::ptrdiff_t i) {
+    LookQuad v;
+    std::memcpy(&v, shown + i, sizeof v);
+    const auto same = v == (LookQuad{} + lastLook);
+    uint64_t half[2];
+    std::memcpy(half, &same, sizeof half);
+    return (half[0] | half[1]) == 0;
   };
   auto stop = [&](std::ptrdiff_t i) {
     return Run{p, static_cast<int>(i), static_cast<int>(cursor)};
@@ -465,6 +483,23 @@ ScreenRenderer::Run ScreenRenderer::DrawRun(char* p, int from, int at, int cols,
       std::memcpy(&a, cells + 2 * c, 8);
       std::memcpy(&b, old + 2 * c, 8);
       if (a == b) continue;
+    }
+    // Four of the latest kind where the cursor stands, none shown so yet: all at once.
+    uint64_t four;
+    std::memcpy(&four, cells + 2 * c, 8);
+    if (four == last4 && c == cursor && noneShown(c)) {
+      if (quadLen == 0) {
+        const uint32_t word = glyphWord_[cells[2 * c]];
+        const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(WordLen(word));
+        for (int k = 0; k < 4; ++k) std::memcpy(quad + k * len, &word, 4);
+        quadLen = 4 * len;
+      }
+      std::memcpy(p, quad, 16);
+      p += quadLen;
+      const LookQuad looks = LookQuad{} + lastLook;
+      std::memcpy(shown + c, &looks, sizeof looks);
+      cursor = c + 4;
+      continue;
     }
     if (!cell(c)) return stop(c);
     if (!cell(c + 1)) return stop(c + 1);

@@ -409,6 +409,26 @@ TEST_F(RendererDiff, ChangesThatDoNotShowSendNothing) {
   s.Put(4, 3, 0x00, 0x07);   // 0x00 and 0xFF show as a space
   s.Put(5, 3, 0xFF, 0x07);
   EXPECT_EQ(Step(), "");
+  // Within a stretch of one kind, the cells that already look so are not sent again.
+  for (int c = 4; c < 8; ++c) s.Put(c, 6, ' ', 0x17);
+  s.cursorCol = 8;
+  s.cursorRow = 6;
+  Step();
+  for (int c = 0; c < 8; ++c) s.Put(c, 6, ' ', 0x1F);
+  EXPECT_EQ(Step(), "\x1b[?25l\r    \x1b[9G\x1b[?25h");
+}
+
+// A banner's row: blocks and blanks take turns under the same colours.
+TEST_F(RendererDiff, BlocksAndBlanksInTurnShowAsTheyAre) {
+  for (int len : {4, 8, 12}) {
+    SCOPED_TRACE(testing::Message() << "stretches of " << len);
+    for (int c = 0; c < 80; ++c) s.Put(c, 10, (c / len) % 2 ? ' ' : 0xDB, 0x1F);
+    Step();
+    ExpectShows(t, s, r.Options());
+    for (int c = 0; c < 80; ++c) s.Put(c, 10, (c / len) % 2 ? 0xDB : ' ', 0x1F);
+    Step();
+    ExpectShows(t, s, r.Options());
+  }
 }
 
 TEST_F(RendererDiff, BellsAndNothingElse) {
@@ -639,6 +659,12 @@ TEST(ScreenRenderer, RandomEditsKeepTheTerminalInStep) {
         }
         uint8_t ch = pick(3) == 0 ? static_cast<uint8_t>(pick(256)) : ' ';
         s.Put(col, row, ch, pick(2) ? attrs[pick(7)] : static_cast<uint8_t>(pick(256)));
+      }
+      if (pick(2) == 0) {  // a stretch of one kind of cell, as a cleared screen or a banner has
+        const uint8_t ch = pick(2) ? ' ' : pick(2) ? 0xDB : static_cast<uint8_t>(pick(256));
+        const uint8_t attr = attrs[pick(3)];
+        for (int k = 1 + pick(60), at = pick(2000); k > 0; --k, at = (at + 1) % 2000)
+          s.Put(at % 80, at / 80, ch, attr);
       }
       s.cursorCol = static_cast<uint8_t>(pick(80));
       s.cursorRow = static_cast<uint8_t>(pick(25));
