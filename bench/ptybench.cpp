@@ -581,8 +581,7 @@ double RoundTripFloorUs(int trips) {
     getrusage(RUSAGE_SELF, &r0);
     for (int i = 0; i < trips; ++i) {
       if (write(slave, out, sizeof out) != static_cast<ssize_t>(sizeof out)) _exit(1);
-      pollfd p{slave, POLLIN, 0};
-      if (ppoll(&p, 1, nullptr, nullptr) != 1 || read(slave, in, sizeof in) <= 0) _exit(1);
+      if (read(slave, in, sizeof in) <= 0) _exit(1);  // the cheapest wait: a plain read
     }
     getrusage(RUSAGE_SELF, &r1);
     double us = (CpuMs(r1) - CpuMs(r0)) * 1000.0 / trips;

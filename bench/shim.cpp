@@ -1,5 +1,6 @@
 // LD_PRELOAD shim: counts, from the program's side, every write(2)/writev(2) that reaches
-// a terminal, and every wait for input. The bench reads the counters through a shared
+// a terminal, and every wait for input (a poll for it, or a read of a terminal that no
+// poll came before). The bench reads the counters through a shared
 // mapping to know when the program is idle again and what one update cost.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "bench/shim.h"
 
@@ -28,6 +30,7 @@ F Next(const char* name) {
 }
 
 using WriteFn = ssize_t (*)(int, const void*, size_t);
+using ReadFn = ssize_t (*)(int, void*, size_t);
 using WritevFn = ssize_t (*)(int, const iovec*, int);
 using OpenFn = int (*)(const char*, int, ...);
 using OpenatFn = int (*)(int, const char*, int, ...);
@@ -38,6 +41,7 @@ using PollFn = int (*)(pollfd*, nfds_t, int);
 using PpollFn = int (*)(pollfd*, nfds_t, const timespec*, const sigset_t*);
 
 WriteFn g_write = nullptr;
+ReadFn g_read = nullptr;
 WritevFn g_writev = nullptr;
 OpenFn g_open = nullptr;
 OpenatFn g_openat = nullptr;
@@ -81,6 +85,7 @@ bool IsTty(int fd) {
 
 __attribute__((constructor)) void Attach() {
   g_write = Next<WriteFn>("write");
+  g_read = Next<ReadFn>("read");
   g_writev = Next<WritevFn>("writev");
   g_open = Next<OpenFn>("open");
   g_openat = Next<OpenatFn>("openat");
@@ -106,23 +111,38 @@ void CountWrite(int fd, ssize_t n) {
   g_counters->ttyWrites.fetch_add(1);
 }
 
+// A poll for input was counted as the wait: the read that follows it is not another.
+bool g_polled = false;
+
+void MarkWait() {
+  if (g_counters->noClock.load()) {
+    g_counters->inputWaits.fetch_add(1);
+    return;
+  }
+  int saved = errno;
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  errno = saved;
+  // The time first: once the count moves the bench may read it.
+  g_counters->cpuNs.store(static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec));
+  g_counters->inputWaits.fetch_add(1);
+}
+
 void CountWait(const pollfd* fds, nfds_t n) {
   if (!g_counters) return;
   for (nfds_t i = 0; i < n; ++i)
     if (fds[i].events & POLLIN) {
-      if (g_counters->noClock.load()) {
-        g_counters->inputWaits.fetch_add(1);
-        return;
-      }
-      int saved = errno;
-      timespec t{};
-      clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-      errno = saved;
-      // The time first: once the count moves the bench may read it.
-      g_counters->cpuNs.store(static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec));
-      g_counters->inputWaits.fetch_add(1);
+      g_polled = true;
+      MarkWait();
       return;
     }
+}
+
+// A read of a terminal waits for input when no poll did just before.
+void CountRead(int fd) {
+  if (!g_counters || !IsTty(fd)) return;
+  if (std::exchange(g_polled, false)) return;
+  MarkWait();
 }
 
 }  // namespace
@@ -134,6 +154,12 @@ ssize_t write(int fd, const void* buf, size_t count) {
   ssize_t n = g_write(fd, buf, count);
   CountWrite(fd, n);
   return n;
+}
+
+ssize_t read(int fd, void* buf, size_t count) {
+  if (!g_read) g_read = Next<ReadFn>("read");
+  CountRead(fd);
+  return g_read(fd, buf, count);
 }
 
 ssize_t writev(int fd, const iovec* iov, int iovcnt) {

@@ -569,6 +569,10 @@ std::optional<Keystroke> KeyDecoder::Next() {
 
 bool KeyDecoder::Waiting() const { return pos_ < buf_.size() || skip_ != kSkipNone || afterCr_; }
 
+bool KeyDecoder::OnlyAfterCr() const {
+  return afterCr_ && pos_ == buf_.size() && skip_ == kSkipNone && ready_.empty();
+}
+
 void KeyDecoder::Expire() {
   Keystroke key = 0;
   while (Step(true, key))

@@ -42,6 +42,8 @@ class KeyDecoder {
   // (a lone ESC, part of an escape sequence, part of a UTF-8 character), and right after
   // a CR, whose LF in the same burst belongs to the same Enter.
   bool Waiting() const;
+  // Waiting only to see whether an LF joins the CR just taken: no key is held back.
+  bool OnlyAfterCr() const;
   // No byte came within the Esc timeout: a lone ESC becomes the Esc key (27), and any
   // other incomplete sequence is dropped.
   void Expire();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -31,7 +32,16 @@ std::atomic<int> s_suspendPending{0};
 // The handlers write to it so that a wait for a key wakes up, however close to the wait
 // the signal came; -1 when there is none.
 std::atomic<int> s_wakeFd{-1};
+// A wait that reads the terminal straight away: the descriptor and its flags while that
+// read is about to start or under way (-1 otherwise). A signal then makes the descriptor
+// non-blocking, so the read cannot sleep through it, and says so for the waiter to undo.
+std::atomic<int> s_readFd{-1};
+std::atomic<int> s_readFlags{0};
+volatile std::sig_atomic_t s_madeNonblocking = 0;
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need lock-free atomics");
+
+// How long the rest of a key's sequence may take to come.
+constexpr std::chrono::milliseconds kEscTimeout{25};
 
 constexpr int kSignalList[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
 
@@ -74,12 +84,16 @@ void SetAtLeast(int stop) {
 
 // From a handler, after its flag is set: the waiter sees the flag when it wakes.
 void Wake() {
-  int fd = s_wakeFd.load();
-  if (fd < 0) return;
   int saved = errno;
-  uint64_t one = 1;
-  ssize_t n = ::write(fd, &one, sizeof one);  // a full counter already wakes it
-  (void)n;
+  if (int rfd = s_readFd.load(); rfd >= 0) {
+    ::fcntl(rfd, F_SETFL, s_readFlags.load() | O_NONBLOCK);
+    s_madeNonblocking = 1;
+  }
+  if (int fd = s_wakeFd.load(); fd >= 0) {
+    uint64_t one = 1;
+    ssize_t n = ::write(fd, &one, sizeof one);  // a full counter already wakes it
+    (void)n;
+  }
   errno = saved;
 }
 
@@ -104,6 +118,11 @@ struct TerminalSignals {
     }
     s_suspendPending.store(0);  // this is that suspend
     int saved = errno;
+    // The shell gets the descriptor as it was; Wake makes it non-blocking again after.
+    if (int rfd = s_readFd.load(); rfd >= 0 && s_madeNonblocking) {
+      ::fcntl(rfd, F_SETFL, s_readFlags.load());
+      s_madeNonblocking = 0;
+    }
     Terminal* t = s_active.load();
     if (t) t->SuspendFromSignal();
     struct sigaction dfl {}, mine {};
@@ -267,6 +286,9 @@ bool Terminal::OpenFd(int fd, bool owned, const TerminalEnv& env) {
   resetLen_ = std::min(reset.size(), sizeof reset_);
   std::memcpy(reset_, reset.data(), resetLen_);
 
+  // A descriptor someone made non-blocking is waited on with a poll before each read.
+  blockingFlags_ = fcntl(fd_, F_GETFL);
+  plainRead_ = blockingFlags_ != -1 && (blockingFlags_ & O_NONBLOCK) == 0;
   // Without it (no descriptor left) the waits fall back to masking the signals.
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   s_wakeFd = wakeFd_;
@@ -519,6 +541,41 @@ void Terminal::Feed(const char* data, size_t size) {
   decoder_.Feed(out);
 }
 
+void Terminal::TakeInput(const char* buf, ssize_t n, int err) {
+  if (n > 0) {
+    const auto now = std::chrono::steady_clock::now();
+    // An LF joins the Enter of the CR before it only if it came within the timeout.
+    if (decoder_.OnlyAfterCr() && now - lastInput_ > kEscTimeout) decoder_.Expire();
+    lastInput_ = now;
+    Feed(buf, static_cast<size_t>(n));
+  } else if (n == 0 || (err != EINTR && err != EAGAIN)) {
+    MarkHungUp();  // end of file or an error: the terminal is gone
+  }
+}
+
+// Most waits need no timeout: a plain read sleeps until the keys come, one system call
+// instead of a poll and a read. False when a signal's flag is already up: the loop
+// handles it without reading.
+bool Terminal::ReadNow() {
+  s_readFlags = blockingFlags_;
+  s_readFd = fd_;
+  bool read = false;
+  if (g_pendingStop == kNoStop && !s_resize && !s_reset && !HungUp()) {
+    char buf[4096];
+    ssize_t n = ::read(fd_, buf, sizeof buf);
+    const int err = errno;
+    s_readFd = -1;
+    TakeInput(buf, n, err);
+    read = true;
+  }
+  s_readFd = -1;
+  if (s_madeNonblocking) {
+    s_madeNonblocking = 0;
+    ::fcntl(fd_, F_SETFL, blockingFlags_);
+  }
+  return read;
+}
+
 bool Terminal::KeyReady() {
   if (!ahead_) ahead_ = decoder_.Next();
   return ahead_.has_value();
@@ -554,10 +611,12 @@ std::optional<Keystroke> Terminal::WaitKey() {
       continue;
     }
 
+    // A CR alone needs no timeout: whether an LF joins it is settled when the LF comes.
+    const bool timed = decoder_.Waiting() && !decoder_.OnlyAfterCr();
+    if (!masked && !timed && plainRead_ && ReadNow()) continue;
     pollfd pfd[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    timespec escTimeout{0, 25'000'000};
-    int r = ppoll(pfd, masked ? 1 : 2, decoder_.Waiting() ? &escTimeout : nullptr,
-                  masked ? &old : nullptr);
+    timespec escTimeout{0, std::chrono::nanoseconds(kEscTimeout).count()};
+    int r = ppoll(pfd, masked ? 1 : 2, timed ? &escTimeout : nullptr, masked ? &old : nullptr);
     if (r < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       MarkHungUp();
@@ -575,10 +634,7 @@ std::optional<Keystroke> Terminal::WaitKey() {
     if (pfd[0].revents & POLLIN) {
       char buf[4096];
       ssize_t n = ::read(fd_, buf, sizeof buf);
-      if (n > 0)
-        Feed(buf, static_cast<size_t>(n));
-      else if (n == 0 || (errno != EINTR && errno != EAGAIN))
-        MarkHungUp();  // end of file or an error: the terminal is gone
+      TakeInput(buf, n, errno);
     } else if (pfd[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       MarkHungUp();
     }

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -93,6 +94,9 @@ class Terminal : public Display, public KeyInput {
   bool HungUp() const;
   void MarkHungUp();
   void Feed(const char* data, size_t size);
+  // What a read of the terminal gave (`n` bytes, or -1 and `err`).
+  void TakeInput(const char* buf, ssize_t n, int err);
+  bool ReadNow();
   void RestoreWith(Screen* screen);
 
   // Called from the SIGTSTP/SIGCONT handlers: only async-signal-safe work.
@@ -102,6 +106,9 @@ class Terminal : public Display, public KeyInput {
   static constexpr int kStallMs = 2000;  // an ending program's patience with a stuck terminal
   int fd_ = -1;
   int wakeFd_ = -1;  // an eventfd the signal handlers wake a wait with
+  int blockingFlags_ = 0;   // the descriptor's flags as the waits leave them
+  bool plainRead_ = false;  // waits without a timeout just read
+  std::chrono::steady_clock::time_point lastInput_{};  // when the last bytes came
   bool owned_ = false;
   bool ending_ = false;  // Restore is under way
   bool open_ = false;

@@ -265,6 +265,22 @@ TEST_F(TerminalPty, LoneEscapeBecomesEscAfterTheTimeout) {
   EXPECT_EQ(term_.WaitKey(), std::optional<Keystroke>(0x4800));
 }
 
+// An LF right behind a CR is the same Enter, also when it comes in a read of its own; a
+// later one is Ctrl+J, another Enter. Nothing waits for it: the CR is taken at once.
+TEST_F(TerminalPty, LineFeedJoinsTheReturnJustBeforeIt) {
+  ASSERT_TRUE(term_.Open(slave_, env_));
+  Watchdog watchdog;
+  Type("\r");
+  EXPECT_EQ(term_.WaitKey(), std::optional<Keystroke>(13));
+  Type("\na");
+  EXPECT_EQ(term_.WaitKey(), std::optional<Keystroke>('a'));
+  Type("\r");
+  EXPECT_EQ(term_.WaitKey(), std::optional<Keystroke>(13));
+  std::this_thread::sleep_for(60ms);
+  Type("\n");
+  EXPECT_EQ(term_.WaitKey(), std::optional<Keystroke>(13));
+}
+
 TEST_F(TerminalPty, InputInTheLocaleCharsetIsDecoded) {
   env_.codeset = "ISO-8859-1";
   ASSERT_TRUE(term_.Open(slave_, env_));
