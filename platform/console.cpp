@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/machine.h"
@@ -65,6 +66,18 @@ bool IsControl(uint8_t c) {
   constexpr uint32_t kControls = 1u << 0x0D | 1u << 0x0A | 1u << 0x08 | 1u << 0x07;
   return c < 32 && (kControls >> c & 1u);
 }
+// Where the characters from `i` on stop being plain, `end` at the latest. Eight at a time
+// while none of them is below 32, as banners and boxes are.
+size_t PlainUpTo(std::string_view bytes, size_t i, size_t end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  for (; i + 8 <= end; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes.data() + i, 8);
+    if (((w - 0x20 * kOnes) & ~w & kHigh) != 0) break;  // a byte below 32 among them
+  }
+  while (i < end && !IsControl(static_cast<uint8_t>(bytes[i]))) ++i;
+  return i;
+}
 }  // namespace
 
 void Console::Put(uint8_t c) {
@@ -105,11 +118,9 @@ void Console::Write(std::string_view bytes) {
     const size_t room = s.cursorCol < winRight ? static_cast<size_t>(winRight - s.cursorCol) : 0;
     const size_t end = std::min(bytes.size(), i + room);
     uint8_t* cell = s.vram.data() + (s.cursorRow * kScreenCols + s.cursorCol) * 2;
-    size_t j = i;
-    for (; j < end; ++j) {
-      const uint8_t c = static_cast<uint8_t>(bytes[j]);
-      if (IsControl(c)) break;
-      cell[0] = c;
+    size_t j = PlainUpTo(bytes, i, end);
+    for (size_t k = i; k < j; ++k) {
+      cell[0] = static_cast<uint8_t>(bytes[k]);
       cell[1] = attr;
       cell += 2;
     }

@@ -68,6 +68,9 @@ TEST(Console, WritingAStringEqualsWritingItsCharacters) {
       {"narrow window wraps and scrolls", 20, 5, 24, 7, 2, 3, "0123456789abcdefgh"},
       {"one-column window", 40, 10, 40, 12, 1, 1, "abcd"},
       {"banner rows", 1, 1, 80, 25, 1, 3, std::string(78, '\xDB') + "\r\n" + std::string(81, ' ') + "\n\r"},
+      {"codes deep in long runs, low characters that are none", 1, 1, 80, 25, 1, 5,
+       std::string(13, 'a') + "\x01\x1b\x1f" + std::string(11, 'b') + "\a" + std::string(17, 'c') +
+           "\r" + std::string(5, 'd') + "\x08" "e"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
