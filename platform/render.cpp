@@ -484,7 +484,8 @@ ScreenRenderer::Run ScreenRenderer::DrawRun(char* p, int from, int at, int cols,
       std::memcpy(&b, old + 2 * c, 8);
       if (a == b) continue;
     }
-    // Four of the latest kind where the cursor stands, none shown so yet: all at once.
+    // Fours of the latest kind where the cursor stands, none shown so yet: each at once,
+    // while they last (a four whose bytes are unchanged shows so already and ends it).
     uint64_t four;
     std::memcpy(&four, cells + 2 * c, 8);
     if (four == last4 && c == cursor && noneShown(c)) {
@@ -494,11 +495,17 @@ ScreenRenderer::Run ScreenRenderer::DrawRun(char* p, int from, int at, int cols,
         for (int k = 0; k < 4; ++k) std::memcpy(quad + k * len, &word, 4);
         quadLen = 4 * len;
       }
-      std::memcpy(p, quad, 16);
-      p += quadLen;
       const LookQuad looks = LookQuad{} + lastLook;
-      std::memcpy(shown + c, &looks, sizeof looks);
-      cursor = c + 4;
+      do {
+        std::memcpy(p, quad, 16);
+        p += quadLen;
+        std::memcpy(shown + c, &looks, sizeof looks);
+        c += 4;
+        if (c + 4 > n) break;
+        std::memcpy(&four, cells + 2 * c, 8);
+      } while (four == last4 && noneShown(c));
+      cursor = c;
+      c -= 4;  // the loop steps on to it
       continue;
     }
     if (!cell(c)) return stop(c);

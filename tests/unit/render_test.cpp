@@ -410,12 +410,12 @@ TEST_F(RendererDiff, ChangesThatDoNotShowSendNothing) {
   s.Put(5, 3, 0xFF, 0x07);
   EXPECT_EQ(Step(), "");
   // Within a stretch of one kind, the cells that already look so are not sent again.
-  for (int c = 4; c < 8; ++c) s.Put(c, 6, ' ', 0x17);
-  s.cursorCol = 8;
+  for (int c = 8; c < 16; ++c) s.Put(c, 6, ' ', 0x17);
+  s.cursorCol = 16;
   s.cursorRow = 6;
   Step();
-  for (int c = 0; c < 8; ++c) s.Put(c, 6, ' ', 0x1F);
-  EXPECT_EQ(Step(), "\x1b[?25l\r    \x1b[9G\x1b[?25h");
+  for (int c = 0; c < 16; ++c) s.Put(c, 6, ' ', 0x1F);
+  EXPECT_EQ(Step(), "\x1b[?25l\r        \x1b[8C\x1b[?25h");
 }
 
 // A banner's row: blocks and blanks take turns under the same colours.
