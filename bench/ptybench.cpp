@@ -966,7 +966,8 @@ int Main(int argc, char** argv) {
   for (const std::string& t : kTexts) figletBytes.push_back(FigletOutputBytes(a, t));
   std::vector<CpuRun> runs[2];
   std::vector<double> figTerminal;
-  for (int i = 0; i < 5; ++i) {
+  constexpr int kTurns = 9;  // enough for a median that a busy neighbour moves little
+  for (int i = 0; i < kTurns; ++i) {
     runs[0].push_back(RunPasses(a, a.passes, PassForm::kScripted, false));
     figTerminal.push_back(FigletOnTerminalPerLineUs(a, a.passes, figletBytes));
     if (i < 3) runs[1].push_back(RunPasses(a, a.passes, PassForm::kTyped, false));
@@ -1000,11 +1001,11 @@ int Main(int argc, char** argv) {
                 w.hwmKb, static_cast<double>(w.sleeps) / a.passes, static_cast<double>(w.preempted) / a.passes);
   }
   std::printf("  figlet, on a terminal (each line typed whole once the banner before it is shown):\n"
-              "            %.1f us CPU per line (median of 5 runs, taking turns with the scripted passes)\n"
+              "            %.1f us CPU per line (median of %d runs, taking turns with the scripted passes)\n"
               "  figlet, %d lines from a file on standard input (never waits for a line): %.1f us CPU per line\n",
-              figPerLineUs, a.passes, figFileUs);
-  std::printf("  the five turns: borvante %.1f-%.1f us a scripted pass, figlet %.1f-%.1f us a line on a terminal\n",
-              scriptedLowUs, scriptedHighUs, figTerminal.front(), figTerminal.back());
+              figPerLineUs, kTurns, a.passes, figFileUs);
+  std::printf("  the %d turns: borvante %.1f-%.1f us a scripted pass, figlet %.1f-%.1f us a line on a terminal\n",
+              kTurns, scriptedLowUs, scriptedHighUs, figTerminal.front(), figTerminal.back());
   const double perPassUs = forms[0].perPassUs;
 
   std::printf("\nTargets\n");
