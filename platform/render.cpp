@@ -477,17 +477,19 @@ ScreenRenderer::Run ScreenRenderer::DrawRun(char* p, int from, int at, int cols,
   for (; c < n && (c & 3) != 0; ++c)
     if (!cell(c)) return stop(c);
   // Then four cells at a time, the four skipped at once when their bytes are unchanged.
-  for (; c + 4 <= n; c += 4) {
+  while (c + 4 <= n) {
+    uint64_t four;
+    std::memcpy(&four, cells + 2 * c, 8);
     if (kDiff) {
-      uint64_t a, b;
-      std::memcpy(&a, cells + 2 * c, 8);
-      std::memcpy(&b, old + 2 * c, 8);
-      if (a == b) continue;
+      uint64_t was;
+      std::memcpy(&was, old + 2 * c, 8);
+      if (four == was) {
+        c += 4;
+        continue;
+      }
     }
     // Fours of the latest kind where the cursor stands, none shown so yet: each at once,
     // while they last (a four whose bytes are unchanged shows so already and ends it).
-    uint64_t four;
-    std::memcpy(&four, cells + 2 * c, 8);
     if (four == last4 && c == cursor && noneShown(c)) {
       if (quadLen == 0) {
         const uint32_t word = glyphWord_[cells[2 * c]];
@@ -505,13 +507,13 @@ ScreenRenderer::Run ScreenRenderer::DrawRun(char* p, int from, int at, int cols,
         std::memcpy(&four, cells + 2 * c, 8);
       } while (four == last4 && noneShown(c));
       cursor = c;
-      c -= 4;  // the loop steps on to it
       continue;
     }
     if (!cell(c)) return stop(c);
     if (!cell(c + 1)) return stop(c + 1);
     if (!cell(c + 2)) return stop(c + 2);
     if (!cell(c + 3)) return stop(c + 3);
+    c += 4;
   }
   for (; c < n; ++c)
     if (!cell(c)) return stop(c);

@@ -559,21 +559,22 @@ void Terminal::TakeInput(const char* buf, ssize_t n, int err) {
 bool Terminal::ReadNow() {
   s_readFlags = blockingFlags_;
   s_readFd = fd_;
-  bool read = false;
-  if (g_pendingStop == kNoStop && !s_resize && !s_reset && !HungUp()) {
-    char buf[4096];
-    ssize_t n = ::read(fd_, buf, sizeof buf);
-    const int err = errno;
-    s_readFd = -1;
-    TakeInput(buf, n, err);
-    read = true;
+  // Looked at once the descriptor is published: a signal from here on cannot be slept through.
+  const bool clear = g_pendingStop == kNoStop && !s_resize && !s_reset && !HungUp();
+  char buf[4096];
+  ssize_t n = -1;
+  int err = 0;
+  if (clear) {
+    n = ::read(fd_, buf, sizeof buf);
+    err = errno;
   }
   s_readFd = -1;
   if (s_madeNonblocking) {
     s_madeNonblocking = 0;
     ::fcntl(fd_, F_SETFL, blockingFlags_);
   }
-  return read;
+  if (clear) TakeInput(buf, n, err);
+  return clear;
 }
 
 bool Terminal::KeyReady() {
