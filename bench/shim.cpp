@@ -111,8 +111,14 @@ void CountWrite(int fd, ssize_t n) {
   g_counters->ttyWrites.fetch_add(1);
 }
 
-// A poll for input was counted as the wait: the read that follows it is not another.
+// A poll for input found it: the read that follows is no wait of its own.
 bool g_polled = false;
+
+void AfterPoll(const pollfd* fds, nfds_t n, int r) {
+  g_polled = false;
+  for (nfds_t i = 0; r > 0 && i < n; ++i)
+    if (fds[i].revents & POLLIN) g_polled = true;
+}
 
 void MarkWait() {
   if (g_counters->noClock.load()) {
@@ -132,7 +138,6 @@ void CountWait(const pollfd* fds, nfds_t n) {
   if (!g_counters) return;
   for (nfds_t i = 0; i < n; ++i)
     if (fds[i].events & POLLIN) {
-      g_polled = true;
       MarkWait();
       return;
     }
@@ -208,13 +213,17 @@ int dup3(int oldfd, int newfd, int flags) {
 int poll(pollfd* fds, nfds_t nfds, int timeout) {
   if (!g_poll) g_poll = Next<PollFn>("poll");
   CountWait(fds, nfds);
-  return g_poll(fds, nfds, timeout);
+  const int r = g_poll(fds, nfds, timeout);
+  AfterPoll(fds, nfds, r);
+  return r;
 }
 
 int ppoll(pollfd* fds, nfds_t nfds, const timespec* timeout, const sigset_t* mask) {
   if (!g_ppoll) g_ppoll = Next<PpollFn>("ppoll");
   CountWait(fds, nfds);
-  return g_ppoll(fds, nfds, timeout, mask);
+  const int r = g_ppoll(fds, nfds, timeout, mask);
+  AfterPoll(fds, nfds, r);
+  return r;
 }
 
 }  // extern "C"
