@@ -310,6 +310,9 @@ TEST_F(TerminalPty, SignalCutsTheWaitShort) {
     EXPECT_EQ(term_.WaitKey(), std::nullopt);
     sender.join();
     EXPECT_EQ(g_pendingStop, k.stop);
+    // The wait made the descriptor non-blocking to be sure to see the signal; it is
+    // blocking again, or every later wait would spin.
+    EXPECT_EQ(fcntl(slave_, F_GETFL) & O_NONBLOCK, 0);
     if (k.stop == kHangup) {  // the terminal is gone: not one byte more
       Drain();
       CountWrites();
