@@ -40,7 +40,7 @@ class KeyDecoder {
   std::optional<Keystroke> Next();
   // True while buffered bytes may still become a key when more bytes arrive
   // (a lone ESC, part of an escape sequence, part of a UTF-8 character), and right after
-  // a CR, whose LF in the same burst belongs to the same Enter.
+  // a CR, whose LF belongs to the same Enter until Expire.
   bool Waiting() const;
   // Waiting only to see whether an LF joins the CR just taken: no key is held back.
   bool OnlyAfterCr() const;

@@ -162,6 +162,14 @@ std::string CcText(cc_t c) {
   return s.str();
 }
 
+// Success when nothing was found, else the title and one line for each thing found.
+testing::AssertionResult Verdict(const char* title, const std::vector<std::string>& found) {
+  if (found.empty()) return testing::AssertionSuccess();
+  auto r = testing::AssertionFailure() << title;
+  for (const auto& f : found) r << "\n  " << f;
+  return r;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -930,10 +938,7 @@ testing::AssertionResult TermSession::TermiosRestored() const {
                       CcText(a.c_cc[cc.index]));
   if (::cfgetospeed(&b) != ::cfgetospeed(&a) || ::cfgetispeed(&b) != ::cfgetispeed(&a))
     diffs.push_back("the line speed changed");
-  if (diffs.empty()) return testing::AssertionSuccess();
-  auto r = testing::AssertionFailure() << "terminal modes not restored:";
-  for (const auto& d : diffs) r << "\n  " << d;
-  return r;
+  return Verdict("terminal modes not restored:", diffs);
 }
 
 testing::AssertionResult TermSession::CursorRestored() const {
@@ -960,10 +965,7 @@ testing::AssertionResult TermSession::CursorRestored() const {
     problems.push_back("console cursor " + std::to_string(linux_cursor->params[0]) +
                        " left set (last CSI ? n c at offset " +
                        std::to_string(linux_cursor->offset) + ")");
-  if (problems.empty()) return testing::AssertionSuccess();
-  auto r = testing::AssertionFailure() << "cursor not restored:";
-  for (const auto& p : problems) r << "\n  " << p;
-  return r;
+  return Verdict("cursor not restored:", problems);
 }
 
 testing::AssertionResult TermSession::ColoursReset() const {
@@ -981,10 +983,7 @@ testing::AssertionResult TermSession::ColoursReset() const {
     vterm_state_get_penattr(state_, attr, &v);
     if (v.number != 0) problems.push_back(std::string(name) + " left on");
   }
-  if (problems.empty()) return testing::AssertionSuccess();
-  auto r = testing::AssertionFailure() << "colours not reset:";
-  for (const auto& p : problems) r << "\n  " << p;
-  return r;
+  return Verdict("colours not reset:", problems);
 }
 
 testing::AssertionResult TermSession::TerminalSane() {
