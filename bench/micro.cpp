@@ -67,8 +67,8 @@ std::vector<platform::Screen> PassScreens(const std::string& text, bool shadow) 
   testing_support::TestMachine t;
   Capture capture;
   t.m.display = &capture;
-  t.m.programPath = std::string(BORVANTE_BUILD_DIR) + "/bin/borvante";
-  if (shadow) t.m.args = {"/s"};
+  t.m.run.programPath = std::string(BORVANTE_BUILD_DIR) + "/bin/borvante";
+  if (shadow) t.m.run.args = {"/s"};
   t.input.Type(text);
   t.input.Press({13});
   t.input.Type(" ");
@@ -192,7 +192,7 @@ void BM_ScriptedPasses(benchmark::State& state) {
     Rendered shown;
     m.keys = &keys;
     m.display = &shown;
-    m.programPath = std::string(BORVANTE_BUILD_DIR) + "/bin/borvante";
+    m.run.programPath = std::string(BORVANTE_BUILD_DIR) + "/bin/borvante";
     for (int p = 0; p < passes; ++p) keys.Pass(texts[static_cast<size_t>(p) % texts.size()]);
     keys.Pass("");
     borvante::StartModules();

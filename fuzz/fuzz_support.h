@@ -53,7 +53,7 @@ inline const std::string& Sandbox() {
 inline platform::Machine& TheMachine() {
   static platform::Machine* m = [] {
     auto* machine = new platform::Machine;  // lives for the run, like the program's own
-    machine->programPath = Sandbox() + "/bin/borvante";
+    machine->run.programPath = Sandbox() + "/bin/borvante";
     return machine;
   }();
   platform::g_pendingStop = platform::kNoStop;

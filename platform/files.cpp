@@ -26,21 +26,11 @@ namespace platform {
 namespace {
 
 constexpr size_t kMaxString = 255;  // the length of a string of the run-time library
-constexpr size_t kMaxEnvName = 31;
 constexpr size_t kBufferSize = 4096;
 constexpr uint8_t kCtrlZ = 0x1A;
 constexpr size_t kCtrlZWindow = 128;  // Append looks for a ^Z in this many final bytes
 
 enum class OpenKind { kRead, kAppend, kRewrite };
-
-uint8_t Lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(static_cast<uint8_t>(a[i])) != Lower(static_cast<uint8_t>(b[i]))) return false;
-  return true;
-}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -312,9 +302,7 @@ namespace {
 // The spellings a name is looked for under in a PATH directory: as written, in capitals,
 // in small letters, and capitalised ("Grande.fnt").
 std::vector<std::string> CommonSpellings(std::string_view name) {
-  std::string upper = UpCase(name), lower(name), title;
-  for (char& c : lower) c = static_cast<char>(Lower(static_cast<uint8_t>(c)));
-  title = lower;
+  std::string upper = UpCase(name), lower = LowCase(name), title = lower;
   if (!title.empty()) title[0] = static_cast<char>(UpCase(static_cast<uint8_t>(title[0])));
   std::vector<std::string> out{std::string(name)};
   for (std::string* v : {&upper, &lower, &title})
@@ -368,14 +356,6 @@ std::string FSearch(std::string_view name, std::string_view list, SearchCase pat
     firstElement = false;
   }
   return {};
-}
-
-uint8_t UpCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
-
-std::string UpCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(UpCase(static_cast<uint8_t>(c)));
-  return out;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -700,69 +680,6 @@ bool ReplaceFile(std::string_view target, std::string_view temp, std::string_vie
     ::close(dfd);
   }
   return true;
-}
-
-// ---------------------------------------------------------------------------------------
-// Environment, arguments, directories
-
-std::string GetEnv(std::string_view name) {
-  const std::string key = UpCase(name.substr(0, kMaxEnvName));
-  if (!Usable(key) || key.find('=') != std::string::npos) return {};
-  const char* value = std::getenv(key.c_str());
-  if (!value) return {};
-  return std::string(value, strnlen(value, kMaxString));
-}
-
-int ParamCount() { return static_cast<int>(M().args.size()); }
-
-std::string ParamStr(int n) {
-  const auto& args = M().args;
-  if (n < 1 || static_cast<size_t>(n) > args.size()) return {};
-  return args[static_cast<size_t>(n) - 1].substr(0, kMaxString);
-}
-
-namespace {
-
-std::string ParentOf(const std::string& path) {
-  size_t end = path.find_last_not_of('/');
-  if (end == std::string::npos) return "/";
-  size_t slash = path.find_last_of('/', end);
-  if (slash == std::string::npos) return ".";
-  size_t keep = path.find_last_not_of('/', slash);
-  return keep == std::string::npos ? "/" : path.substr(0, keep + 1);
-}
-
-}  // namespace
-
-std::string DataDir() {
-  std::string program = M().programPath;
-  if (program.find('/') == std::string::npos) {
-    // A bare name (or none) tells no directory; ask the kernel for the running file.
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return {};
-    program.assign(buf, static_cast<size_t>(n));
-  } else if (char* real = ::realpath(program.c_str(), nullptr)) {
-    program = real;  // follow a link to where the program and its data really are
-    std::free(real);
-  }
-  std::string prefix = ParentOf(ParentOf(program));
-  if (prefix == "/") prefix.clear();
-  return prefix + "/share/borvante";
-}
-
-std::string ConfigDir() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/borvante";  // relative ones are invalid
-  std::string home;
-  if (const char* h = std::getenv("HOME"); h && *h) {
-    home = h;
-  } else if (const struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
-    home = pw->pw_dir;
-  }
-  if (home.empty()) return {};
-  if (home.size() > 1 && home.back() == '/') home.pop_back();
-  return home + "/.config/borvante";
 }
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii.h"
+
 namespace platform {
 
 // Resolves `name` component by component to existing directory entries that match it
@@ -37,10 +39,6 @@ std::string FSearch(std::string_view name, std::string_view list,
 // makes a write fail instead of ending the program; the writes then need not hold the two
 // signals back one by one.
 void IgnoreWriteSignals();
-
-// a to z become A to Z; every other byte stays.
-uint8_t UpCase(uint8_t c);
-std::string UpCase(std::string_view s);
 
 // A text file with the run-time library's rules. Every operation reports its own success;
 // none stops the program. An empty name is standard input for reading and standard output
@@ -104,19 +102,5 @@ bool ReplaceFile(std::string_view target, std::string_view temp, std::string_vie
 
 bool Erase(std::string_view name);                         // a missing file is a failure
 bool Rename(std::string_view from, std::string_view to);   // `to` must not exist
-
-// The environment: a variable's value cut to 255 characters, empty when unset; the
-// name is cut to 31 characters and upper-cased before the exact match.
-std::string GetEnv(std::string_view name);
-
-// The program's arguments, from the current machine: their number, and argument n
-// (1-based; empty past the number), each cut to 255 characters.
-int ParamCount();
-std::string ParamStr(int n);
-
-// share/borvante beside the program's bin directory; empty when it cannot be told.
-std::string DataDir();
-// $XDG_CONFIG_HOME/borvante, or ~/.config/borvante.
-std::string ConfigDir();
 
 }  // namespace platform

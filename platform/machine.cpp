@@ -1,8 +1,9 @@
 #include "platform/machine.h"
 
-namespace platform {
+#include <cstdio>
+#include <cstdlib>
 
-volatile std::sig_atomic_t g_pendingStop = kNoStop;
+namespace platform {
 
 namespace {
 Machine* g_current = nullptr;
@@ -14,8 +15,8 @@ Machine::~Machine() { g_current = previous_; }
 
 Machine& M() {
   if (!g_current) {
-    static Machine* fallback = new Machine;  // lives for the process; registers itself
-    (void)fallback;
+    std::fputs("borvante: internal error: no machine is current\n", stderr);
+    std::abort();
   }
   return *g_current;
 }

@@ -2,33 +2,15 @@
 // One machine is current at a time; the program's modules reach it through M().
 #pragma once
 
-#include <csignal>
-#include <string>
-#include <vector>
-
 #include "platform/console.h"
+#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/progend.h"
+#include "platform/runenv.h"
+#include "platform/stop.h"
 #include "platform/video.h"
 
 namespace platform {
-
-// Where the cell buffer is shown: the terminal backend, or nothing in tests.
-class Display {
- public:
-  virtual ~Display() = default;
-  // Brings the terminal up to date with the buffer (and consumes its bells).
-  virtual void Update(Screen& screen) = 0;
-};
-
-// Why the program must stop, set from signal handlers and acted upon by the console.
-enum PendingStop : int {
-  kNoStop = 0,
-  kBreak = 1,      // Ctrl-C: "^C", a line end, exit code 255
-  kTerminate = 2,  // SIGTERM: exit code 255, nothing written
-  kHangup = 3,     // SIGHUP: exit code 255, the terminal is gone
-};
-extern volatile std::sig_atomic_t g_pendingStop;
 
 class Machine {
  public:
@@ -40,8 +22,7 @@ class Machine {
   Screen screen;
   Console crt{*this};
   ExitState exit;
-  std::vector<std::string> args;  // the program's arguments, without its name
-  std::string programPath;         // the running program's file, for its data directory
+  RunEnv run;  // arguments and the program's own file
   KeyInput* keys = nullptr;
   Display* display = nullptr;
   bool ending = false;  // the exit chain runs: breaks are no longer acted upon
@@ -59,7 +40,7 @@ class Machine {
   Machine* previous_;
 };
 
-// The current machine.
+// The current machine; there must be one (a call without one is a programming error).
 Machine& M();
 
 }  // namespace platform

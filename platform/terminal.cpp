@@ -16,6 +16,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/ascii.h"
+
 namespace platform {
 
 namespace {
@@ -52,21 +54,15 @@ sigset_t OurSignals() {
   return set;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 bool IsUtf8(const std::string& codeset) {
-  std::string c = Lower(codeset);
+  std::string c = LowCase(codeset);
   return c == "utf-8" || c == "utf8";
 }
 
 // Character sets whose bytes the decoder can take as they are: ASCII passes unchanged
 // and anything above it is most likely the terminal speaking UTF-8 anyway.
 bool PassesUnchanged(const std::string& codeset) {
-  std::string c = Lower(codeset);
+  std::string c = LowCase(codeset);
   return c.empty() || IsUtf8(c) || c == "ansi_x3.4-1968" || c == "ascii" ||
          c == "us-ascii" || c == "posix";
 }
@@ -74,12 +70,8 @@ bool PassesUnchanged(const std::string& codeset) {
 // The locale's name says UTF-8 even when that locale is not installed.
 bool NamesUtf8(const char* name) {
   if (!name) return false;
-  std::string n = Lower(name);
+  std::string n = LowCase(name);
   return n.find("utf-8") != std::string::npos || n.find("utf8") != std::string::npos;
-}
-
-void SetAtLeast(int stop) {
-  if (g_pendingStop < stop) g_pendingStop = stop;
 }
 
 // From a handler, after its flag is set: the waiter sees the flag when it wakes.
@@ -103,7 +95,7 @@ void Wake() {
 struct TerminalSignals {
   static void Stop(int sig) {
     if (sig == SIGHUP) s_hangup = 1;
-    SetAtLeast(sig == SIGINT ? kBreak : sig == SIGTERM ? kTerminate : kHangup);
+    SetStopAtLeast(sig == SIGINT ? kBreak : sig == SIGTERM ? kTerminate : kHangup);
     Wake();
   }
   static void Winch(int) {
@@ -194,7 +186,7 @@ TerminalEnv TerminalEnv::FromProcess() {
 
 RenderOptions OptionsFor(const TerminalEnv& env, int cols, int rows) {
   RenderOptions o;
-  std::string colorterm = Lower(env.colorterm);
+  std::string colorterm = LowCase(env.colorterm);
   if (env.noColor)
     o.colour = ColourMode::kNone;
   else if (colorterm == "truecolor" || colorterm == "24bit")
@@ -427,7 +419,7 @@ bool Terminal::HungUp() const { return hungUp_ || s_hangup || g_pendingStop == k
 
 void Terminal::MarkHungUp() {
   hungUp_ = 1;
-  SetAtLeast(kHangup);
+  SetStopAtLeast(kHangup);
 }
 
 void Terminal::TakeSignals() {
@@ -584,7 +576,7 @@ bool Terminal::KeyReady() {
 
 std::optional<Keystroke> Terminal::WaitKey() {
   if (!open_) {  // nothing will ever come
-    SetAtLeast(kHangup);
+    SetStopAtLeast(kHangup);
     return std::nullopt;
   }
   // A signal sets its flag and then wakes the wake descriptor, so one that comes after
@@ -600,7 +592,7 @@ std::optional<Keystroke> Terminal::WaitKey() {
   for (;;) {
     if ((key = ahead_ ? std::exchange(ahead_, std::nullopt) : decoder_.Next())) break;
     if (HungUp()) {
-      SetAtLeast(kHangup);
+      SetStopAtLeast(kHangup);
       break;
     }
     if (g_pendingStop != kNoStop) break;

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   platform::IgnoreWriteSignals();
 
   platform::Machine machine;
-  machine.args.assign(argv + 1, argv + argc);
+  machine.run.args.assign(argv + 1, argv + argc);
 
   platform::Terminal terminal;
   if (!terminal.Open()) {

@@ -19,10 +19,10 @@ void Borvante::CheckCFG() {
 }
 
 void Borvante::CheckParams() {
-  if (platform::ParamStr(1) == "/h") Help();
-  const int count = platform::ParamCount();
+  if (platform::M().run.ParamStr(1) == "/h") Help();
+  const int count = platform::M().run.ParamCount();
   for (int I = 1; I <= count; ++I) {
-    std::string S = platform::UpCase(platform::ParamStr(I));
+    std::string S = platform::UpCase(platform::M().run.ParamStr(I));
     if (S == "/S") DoShadow = true;
     if (S.compare(0, 2, "/C") == 0) FS = S.substr(2);
     if (S.compare(0, 2, "/F") == 0) StdFile = S.substr(2);

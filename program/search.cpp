@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/machine.h"
+#include "platform/runenv.h"
 
 namespace borvante {
 
@@ -12,7 +14,7 @@ std::string SearchFor(std::string_view name, SearchKind kind) {
   std::string found = platform::FSearch(name, list, platform::SearchCase::kCommonSpellingsAlongPath);
   if (!found.empty()) return found;
 
-  std::vector<std::string> dirs = {platform::DataDir()};
+  std::vector<std::string> dirs = {platform::M().run.DataDir()};
   if (kind == SearchKind::kConfig) dirs.push_back(platform::ConfigDir());
   for (const std::string& dir : dirs) {
     if (dir.empty()) continue;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/runenv.h"
 
 namespace platform {
 namespace {
@@ -225,18 +226,18 @@ TEST(GetEnvTest, UpperCasesAndCutsTheNameAndCutsTheValue) {
   }
 }
 
-TEST(ParamTest, ArgumentsComeWholeFromTheMachineCutTo255) {
-  Machine m;
-  m.args = {"/s", "/c big", std::string(300, 'a')};
-  EXPECT_EQ(ParamCount(), 3);
-  EXPECT_EQ(ParamStr(1), "/s");
-  EXPECT_EQ(ParamStr(2), "/c big");  // already split by the shell; never split again
-  EXPECT_EQ(ParamStr(3), std::string(255, 'a'));
-  EXPECT_EQ(ParamStr(4), "");
-  EXPECT_EQ(ParamStr(-1), "");
-  m.args.clear();
-  EXPECT_EQ(ParamCount(), 0);
-  EXPECT_EQ(ParamStr(1), "");
+TEST(ParamTest, ArgumentsComeWholeFromTheRecordCutTo255) {
+  RunEnv run;
+  run.args = {"/s", "/c big", std::string(300, 'a')};
+  EXPECT_EQ(run.ParamCount(), 3);
+  EXPECT_EQ(run.ParamStr(1), "/s");
+  EXPECT_EQ(run.ParamStr(2), "/c big");  // already split by the shell; never split again
+  EXPECT_EQ(run.ParamStr(3), std::string(255, 'a'));
+  EXPECT_EQ(run.ParamStr(4), "");
+  EXPECT_EQ(run.ParamStr(-1), "");
+  run.args.clear();
+  EXPECT_EQ(run.ParamCount(), 0);
+  EXPECT_EQ(run.ParamStr(1), "");
 }
 
 TEST(UpCaseTest, OnlyLettersAToZChange) {
@@ -245,18 +246,18 @@ TEST(UpCaseTest, OnlyLettersAToZChange) {
 }
 
 TEST_F(FilesTest, DataDirIsShareBorvanteBesideTheProgramsDirectory) {
-  Machine m;
-  m.programPath = "/opt/borvante/bin/borvante";
-  EXPECT_EQ(DataDir(), "/opt/borvante/share/borvante");
+  RunEnv run;
+  run.programPath = "/opt/borvante/bin/borvante";
+  EXPECT_EQ(run.DataDir(), "/opt/borvante/share/borvante");
 
   fs::create_directories("tree/bin");
   Put("tree/bin/borvante", "");
-  m.programPath = "tree/bin/borvante";
-  EXPECT_EQ(DataDir(), dir_ + "/tree/share/borvante");
+  run.programPath = "tree/bin/borvante";
+  EXPECT_EQ(run.DataDir(), dir_ + "/tree/share/borvante");
 
-  m.programPath.clear();  // then the running file
+  run.programPath.clear();  // then the running file
   fs::path exe = fs::read_symlink("/proc/self/exe");
-  EXPECT_EQ(DataDir(), (exe.parent_path().parent_path() / "share/borvante").string());
+  EXPECT_EQ(run.DataDir(), (exe.parent_path().parent_path() / "share/borvante").string());
 }
 
 TEST(ConfigDirTest, XdgConfigHomeElseHomeConfig) {

@@ -32,7 +32,7 @@ TEST_F(Options, CommandLine) {
   };
   for (const Case& c : cases) {
     p = std::make_unique<borvante::Borvante>();
-    t.m.args = c.args;
+    t.m.run.args = c.args;
     p->CheckParams();
     std::string shown;
     for (auto& a : c.args) shown += a + " ";
@@ -43,7 +43,7 @@ TEST_F(Options, CommandLine) {
 }
 
 TEST_F(Options, HelpShowsItsScreenAndEndsWithZero) {
-  t.m.args = {"/h", "/s"};
+  t.m.run.args = {"/h", "/s"};
   EXPECT_EQ(Run([&] { p->CheckParams(); }), 0);
   EXPECT_FALSE(p->DoShadow);
   const std::string lines[] = {

@@ -15,7 +15,7 @@ namespace testing_support {
 class ProgramTest : public ::testing::Test {
  protected:
   ProgramTest() {
-    t.m.programPath = dir.ProgramPath();
+    t.m.run.programPath = dir.ProgramPath();
     borvante::StartModules();
   }
   // Runs `body` the way main does and gives the exit status.
@@ -23,7 +23,7 @@ class ProgramTest : public ::testing::Test {
   // A whole run of a fresh program object, ended as main ends it: the object is gone
   // (its files closed) when the exit chain runs.
   int RunMain(std::vector<std::string> args) {
-    t.m.args = std::move(args);
+    t.m.run.args = std::move(args);
     return Run([&] {
       auto program = std::make_unique<borvante::Borvante>();
       program->Main();

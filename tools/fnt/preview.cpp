@@ -41,7 +41,7 @@ std::string HexDigit(int v) { return std::string(1, "0123456789ABCDEF"[v & 15]);
 
 LoadedFont LoadPreviewFont(std::string_view name, const std::string& program) {
   platform::Machine machine;  // the program's loader works on the current machine
-  machine.programPath = program;
+  machine.run.programPath = program;
   auto loader = std::make_unique<borvante::Borvante>();
   loader->FS = std::string(name);
   loader->SettleFontName();
@@ -54,7 +54,7 @@ LoadedFont LoadPreviewFont(std::string_view name, const std::string& program) {
   });
   if (!loaded)
     throw PreviewError("font " + loader->FS + " not found (looked for it as given, in the current directory, in PATH and in " +
-                       platform::DataDir() + ")");
+                       platform::M().run.DataDir() + ")");
 
   LoadedFont font;
   font.path = borvante::SearchFor(loader->FS, borvante::SearchKind::kFont);

@@ -1,0 +1,31 @@
+// The run-time environment: the program's arguments, its own file and the directories
+// that follow from them, and the environment variables.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// What the machine was started with; owned by the machine, filled in by main.
+struct RunEnv {
+  std::vector<std::string> args;  // the program's arguments, without its name
+  std::string programPath;        // the running program's file, for its data directory
+
+  // The number of arguments, and argument n (1-based; empty past the number), cut to
+  // 255 characters.
+  int ParamCount() const;
+  std::string ParamStr(int n) const;
+  // share/borvante beside the program's bin directory; empty when it cannot be told.
+  std::string DataDir() const;
+};
+
+// A variable's value cut to 255 characters, empty when unset; the name is cut to 31
+// characters and upper-cased before the exact match.
+std::string GetEnv(std::string_view name);
+
+// $XDG_CONFIG_HOME/borvante, or ~/.config/borvante.
+std::string ConfigDir();
+
+}  // namespace platform

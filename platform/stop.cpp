@@ -1,0 +1,7 @@
+#include "platform/stop.h"
+
+namespace platform {
+
+volatile std::sig_atomic_t g_pendingStop = kNoStop;
+
+}  // namespace platform
