@@ -11,7 +11,9 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BUILD_FUZZ:-$ROOT/build-fuzz}"
 SECONDS_EACH="${FUZZ_SECONDS:-8}"
-TARGETS="${FUZZ_TARGETS:-font config keys msgfile console xstrings}"
+# Every fuzz/NAME_fuzz.cpp is a target.
+ALL_TARGETS="$(cd "$ROOT/fuzz" && ls *_fuzz.cpp | sed 's/_fuzz\.cpp$//' | tr '\n' ' ')"
+TARGETS="${FUZZ_TARGETS:-$ALL_TARGETS}"
 JOBS_EACH="${FUZZ_JOBS:-1}"
 CXX_FUZZ="${CXX_FUZZ:-$(command -v clang++ || command -v clang++-14 || true)}"
 
