@@ -4,37 +4,51 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all deps build run test install bench sanitize fuzz clean
+.PHONY: all programs run test install uninstall bench sanitize fuzz deb clean
 
-all: build
+all: programs
 
-deps:
-	@bash scripts/deps.sh
+# Only the programs and their fonts: what running and installing need.
+programs:
+	@bash scripts/deps.sh run
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DBORVANTE_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target programs -j $(JOBS)
 
-$(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-
-build: deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
-
-run: build
+run: programs
 	@$(BUILD)/bin/borvante $(ARGS)
 
-test: build
+test:
+	@bash scripts/deps.sh run test
+	cmake -S . -B $(BUILD) -DBORVANTE_TESTS=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # DESTDIR is honoured as packagers expect: make install PREFIX=/usr DESTDIR=/tmp/pkg
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+install: programs
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
-bench: deps
+# Removes what the last make install of this build tree put in place.
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "uninstall: no $(BUILD)/install_manifest.txt (run make install first)" >&2; exit 1; }
+	@while IFS= read -r f; do rm -f -- "$$f" && echo "removed $$f"; done < $(BUILD)/install_manifest.txt
+	@-rmdir --ignore-fail-on-non-empty "$(DESTDIR)$(PREFIX)/share/borvante" "$(DESTDIR)$(PREFIX)/share/doc/borvante" 2>/dev/null
+
+bench:
+	@bash scripts/deps.sh run bench
 	@bash bench/run.sh
 
-sanitize: deps
+sanitize:
+	@bash scripts/deps.sh run test dev
 	@bash scripts/sanitize.sh
 
-fuzz: deps
+fuzz:
+	@bash scripts/deps.sh run test dev
 	@bash scripts/fuzz.sh
+
+# The Debian package, built from this tree into ../ (dpkg-buildpackage's place for it).
+deb:
+	@bash scripts/deps.sh run package
+	dpkg-buildpackage -us -uc -b
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-bench

@@ -12,7 +12,7 @@ PASSES=${BENCH_PASSES:-2000}
 RUNS=${BENCH_RUNS:-15}
 
 # The tools the bench compares with and counts with, from Debian, beside the build's own.
-bash scripts/deps.sh figlet time strace libbenchmark-dev
+bash scripts/deps.sh run bench
 
 # Release is -O3, where g++ 12 reports a -Wrestrict inside libstdc++'s string copy that
 # cannot happen (GCC bug 105329): it stays a warning here instead of stopping the build.

@@ -1,29 +1,112 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need, when some are
-# missing: the one list below, plus any packages named as arguments (the benchmark's tools).
+# SPDX-License-Identifier: MIT
+# Installs the Debian packages a purpose needs and the machine lacks:
+#   scripts/deps.sh run        build and run the programs (make run, make install)
+#   scripts/deps.sh test       the test suite (make test): GoogleTest, libvterm, fonts, tools
+#   scripts/deps.sh dev        sanitizer and fuzz builds (clang and its run-time)
+#   scripts/deps.sh fonts      regenerating the bundled fonts (scripts/make-fonts.sh)
+#   scripts/deps.sh bench      the benchmarks (make bench)
+#   scripts/deps.sh package    the Debian package (debhelper, lintian)
+# Several purposes may be given. Where there is no dpkg/apt (another distribution), the
+# script checks what each purpose needs with pkg-config and command -v, and names what is
+# missing instead of installing it.
 set -euo pipefail
 
-PACKAGES=(
-  cmake
-  make
-  g++
-  pkg-config
-  libgtest-dev
-  libgmock-dev
-  libvterm-dev
-  zlib1g-dev
-  console-setup-linux
-  console-data
-  psf-unifont
-  groff-base
-  clang
-  libclang-rt-14-dev
-  "$@"
-)
+# Each line: a Debian package, then how to tell it is there without dpkg
+# (pc:NAME a pkg-config module, cmd:NAME a command, file:PATH a file, - nothing to check).
+packages_for() {
+  case "$1" in
+    run) cat <<'EOF'
+g++ cmd:g++
+cmake cmd:cmake
+make cmd:make
+pkg-config cmd:pkg-config
+zlib1g-dev pc:zlib
+libfreetype-dev pc:freetype2
+libncurses-dev pc:ncurses
+EOF
+      ;;
+    test) cat <<'EOF'
+libgtest-dev file:/usr/include/gtest/gtest.h
+libgmock-dev file:/usr/include/gmock/gmock.h
+libvterm-dev pc:vterm
+console-setup-linux file:/usr/share/consolefonts/Lat15-Fixed16.psf.gz
+console-data file:/usr/share/consolefonts/default8x16.psf.gz
+psf-unifont file:/usr/share/consolefonts/Unifont-APL8x16.psf.gz
+xfonts-base file:/usr/share/fonts/X11/misc/6x13.pcf.gz
+figlet cmd:figlet
+toilet cmd:toilet
+groff-base cmd:groff
+EOF
+      ;;
+    dev) cat <<'EOF'
+clang cmd:clang++
+libclang-rt-14-dev -
+EOF
+      ;;
+    fonts) cat <<'EOF'
+console-setup-linux file:/usr/share/consolefonts/Lat15-Fixed16.psf.gz
+console-data file:/usr/share/consolefonts/default8x16.psf.gz
+psf-unifont file:/usr/share/consolefonts/Unifont-APL8x16.psf.gz
+xfonts-base file:/usr/share/fonts/X11/misc/6x13.pcf.gz
+EOF
+      ;;
+    bench) cat <<'EOF'
+libbenchmark-dev file:/usr/include/benchmark/benchmark.h
+libgtest-dev file:/usr/include/gtest/gtest.h
+libvterm-dev pc:vterm
+figlet cmd:figlet
+toilet cmd:toilet
+time file:/usr/bin/time
+strace cmd:strace
+EOF
+      ;;
+    package) cat <<'EOF'
+dpkg-dev cmd:dpkg-buildpackage
+debhelper cmd:dh
+fakeroot cmd:fakeroot
+lintian cmd:lintian
+EOF
+      ;;
+    *) echo "deps: unknown purpose '$1' (run, test, dev, fonts, bench, package)" >&2; exit 2 ;;
+  esac
+}
+
+[ $# -gt 0 ] || set -- run
+
+wanted=()
+for purpose in "$@"; do
+  while read -r pkg check; do
+    [ -n "$pkg" ] && wanted+=("$pkg $check")
+  done < <(packages_for "$purpose")
+done
+
+present() {  # the check of one line
+  case "$1" in
+    pc:*) pkg-config --exists "${1#pc:}" 2>/dev/null ;;
+    cmd:*) command -v "${1#cmd:}" >/dev/null 2>&1 ;;
+    file:*) [ -e "${1#file:}" ] ;;
+    *) return 0 ;;
+  esac
+}
+
+if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
+  missing=()
+  for line in "${wanted[@]}"; do
+    set -- $line
+    present "${2:--}" || missing+=("$1 (${2})")
+  done
+  [ ${#missing[@]} -eq 0 ] && exit 0
+  echo "deps: this system has no apt; install the equivalents of these Debian packages:" >&2
+  printf '  %s\n' "${missing[@]}" >&2
+  exit 1
+fi
 
 missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+for line in "${wanted[@]}"; do
+  set -- $line
+  case " ${missing[*]-} " in *" $1 "*) continue ;; esac
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' || missing+=("$1")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -7,7 +7,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 OUT=${1:-$ROOT/fonts}
 FONTDIR=/usr/share/consolefonts
-bash "$ROOT/scripts/deps.sh"  # console-setup-linux holds the source fonts
+bash "$ROOT/scripts/deps.sh" run fonts  # the console-setup and X11 font packages hold the sources
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -67,27 +68,37 @@ TEST_F(InstalledTree, HoldsTheProgramsFontsLicencesAndManualPages) {
   for (const char* program : {"bin/borvante", "bin/borvante-fnt"})
     EXPECT_EQ(::access(Installed(program).c_str(), X_OK), 0) << program;
 
-  // Every bundled font, the licences (the OFL travels with the Terminus fonts) and the
-  // README that says which is which, byte for byte.
+  // Every bundled font in the data directory; the licences (the OFL travels with the
+  // Terminus fonts) and the README that says which is which in the documentation
+  // directory; byte for byte.
   const fs::path fonts = fs::path(BorvanteSourceDir()) / "fonts";
   int fontCount = 0;
   for (const auto& entry : fs::directory_iterator(fonts)) {
     const std::string name = entry.path().filename().string();
-    const bool wanted = entry.path().extension() == ".FNT" || name.rfind("LICENSE-", 0) == 0 || name == "README.md";
-    if (!wanted) continue;
-    fontCount += entry.path().extension() == ".FNT";
-    const auto installed = ReadFile(Installed("share/borvante/" + name));
+    std::string where;
+    if (entry.path().extension() == ".FNT") where = "share/borvante/" + name, ++fontCount;
+    if (name.rfind("LICENSE-", 0) == 0) where = "share/doc/borvante/" + name;
+    if (name == "README.md") where = "share/doc/borvante/README.fonts.md";
+    if (where.empty()) continue;
+    const auto installed = ReadFile(Installed(where));
     EXPECT_TRUE(installed && installed == ReadFile(entry.path().string()))
-        << name << (installed ? " differs from the source" : " is not installed");
+        << where << (installed ? " differs from the source" : " is not installed");
   }
   EXPECT_GT(fontCount, 0);
   EXPECT_TRUE(fs::is_regular_file(Installed("share/borvante/NORMAL.FNT")));
-  EXPECT_TRUE(fs::is_regular_file(Installed("share/borvante/LICENSE-terminus.txt")));
+  EXPECT_EQ(ReadFile(Installed("share/doc/borvante/LICENSE")), ReadFile(BorvanteSourceDir() + "/LICENSE"));
+  EXPECT_FALSE(fs::exists(Installed("share/borvante/README.md")));  // documentation is not data
 
-  for (const char* page : {"borvante.1", "borvante-fnt.1"})
-    EXPECT_EQ(ReadFile(Installed("share/man/man1/") + page),
-              ReadFile(BorvanteSourceDir() + "/man/" + page))
-        << page;
+  // English pages in man1, Spanish ones in es/man1.
+  int pages = 0;
+  for (const auto& [source, target] : {std::pair{"/man", "share/man/man1/"}, std::pair{"/man/es", "share/man/es/man1/"}})
+    for (const auto& entry : fs::directory_iterator(BorvanteSourceDir() + source)) {
+      if (entry.path().extension() != ".1") continue;
+      ++pages;
+      const std::string page = entry.path().filename().string();
+      EXPECT_EQ(ReadFile(Installed(target + page)), ReadFile(entry.path().string())) << target << page;
+    }
+  EXPECT_GE(pages, 2);
 }
 
 TEST_F(InstalledTree, ProgramLoadsItsFontFromAnyDirectory) {
@@ -137,11 +148,15 @@ TEST_F(InstalledTree, PreviewFindsTheInstalledFonts) {
 
 TEST_F(InstalledTree, ManualPagesRenderWithoutWarnings) {
   if (RunCommand({"groff", "-v"}, scratch / "groff.log") != 0) GTEST_SKIP() << "groff is not installed";
-  for (const char* page : {"borvante.1", "borvante-fnt.1"}) {
-    const std::string log = scratch / (std::string(page) + ".log");
-    // -k: the pages are UTF-8, as man reads them through preconv.
-    EXPECT_EQ(RunCommand({"groff", "-k", "-man", "-Tutf8", "-ww", "-z", Installed("share/man/man1/") + page}, log), 0);
-    EXPECT_EQ(ReadFile(log).value_or("(no log)"), "") << page;
+  for (const char* dir : {"share/man/man1", "share/man/es/man1"}) {
+    if (!fs::is_directory(Installed(dir))) continue;
+    for (const auto& entry : fs::directory_iterator(Installed(dir))) {
+      const std::string page = entry.path().string();
+      const std::string log = scratch / (entry.path().filename().string() + ".log");
+      // -k: the pages are UTF-8, as man reads them through preconv.
+      EXPECT_EQ(RunCommand({"groff", "-k", "-man", "-Tutf8", "-ww", "-z", page}, log), 0);
+      EXPECT_EQ(ReadFile(log).value_or("(no log)"), "") << page;
+    }
   }
 }
 
