@@ -1,7 +1,7 @@
 // LD_PRELOAD shim: counts, from the program's side, every write(2)/writev(2) that reaches
-// a terminal, and every wait for input (a poll for it, or a read of a terminal that no
-// poll came before). The bench reads the counters through a shared
-// mapping to know when the program is idle again and what one update cost.
+// a terminal, and every wait for input (a poll for it). The bench reads the counters
+// through a shared mapping to know when the program is idle again and what one update
+// cost.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -16,7 +16,6 @@
 #include <cstring>
 #include <cstdint>
 #include <cstdlib>
-#include <utility>
 
 #include "bench/shim.h"
 
@@ -30,7 +29,6 @@ F Next(const char* name) {
 }
 
 using WriteFn = ssize_t (*)(int, const void*, size_t);
-using ReadFn = ssize_t (*)(int, void*, size_t);
 using WritevFn = ssize_t (*)(int, const iovec*, int);
 using OpenFn = int (*)(const char*, int, ...);
 using OpenatFn = int (*)(int, const char*, int, ...);
@@ -41,7 +39,6 @@ using PollFn = int (*)(pollfd*, nfds_t, int);
 using PpollFn = int (*)(pollfd*, nfds_t, const timespec*, const sigset_t*);
 
 WriteFn g_write = nullptr;
-ReadFn g_read = nullptr;
 WritevFn g_writev = nullptr;
 OpenFn g_open = nullptr;
 OpenatFn g_openat = nullptr;
@@ -85,7 +82,6 @@ bool IsTty(int fd) {
 
 __attribute__((constructor)) void Attach() {
   g_write = Next<WriteFn>("write");
-  g_read = Next<ReadFn>("read");
   g_writev = Next<WritevFn>("writev");
   g_open = Next<OpenFn>("open");
   g_openat = Next<OpenatFn>("openat");
@@ -111,15 +107,6 @@ void CountWrite(int fd, ssize_t n) {
   g_counters->ttyWrites.fetch_add(1);
 }
 
-// A poll for input found it: the read that follows is no wait of its own.
-bool g_polled = false;
-
-void AfterPoll(const pollfd* fds, nfds_t n, int r) {
-  g_polled = false;
-  for (nfds_t i = 0; r > 0 && i < n; ++i)
-    if (fds[i].revents & POLLIN) g_polled = true;
-}
-
 void MarkWait() {
   if (g_counters->noClock.load()) {
     g_counters->inputWaits.fetch_add(1);
@@ -143,13 +130,6 @@ void CountWait(const pollfd* fds, nfds_t n) {
     }
 }
 
-// A read of a terminal waits for input when no poll did just before.
-void CountRead(int fd) {
-  if (!g_counters || !IsTty(fd)) return;
-  if (std::exchange(g_polled, false)) return;
-  MarkWait();
-}
-
 }  // namespace
 
 extern "C" {
@@ -159,12 +139,6 @@ ssize_t write(int fd, const void* buf, size_t count) {
   ssize_t n = g_write(fd, buf, count);
   CountWrite(fd, n);
   return n;
-}
-
-ssize_t read(int fd, void* buf, size_t count) {
-  if (!g_read) g_read = Next<ReadFn>("read");
-  CountRead(fd);
-  return g_read(fd, buf, count);
 }
 
 ssize_t writev(int fd, const iovec* iov, int iovcnt) {
@@ -213,17 +187,13 @@ int dup3(int oldfd, int newfd, int flags) {
 int poll(pollfd* fds, nfds_t nfds, int timeout) {
   if (!g_poll) g_poll = Next<PollFn>("poll");
   CountWait(fds, nfds);
-  const int r = g_poll(fds, nfds, timeout);
-  AfterPoll(fds, nfds, r);
-  return r;
+  return g_poll(fds, nfds, timeout);
 }
 
 int ppoll(pollfd* fds, nfds_t nfds, const timespec* timeout, const sigset_t* mask) {
   if (!g_ppoll) g_ppoll = Next<PpollFn>("ppoll");
   CountWait(fds, nfds);
-  const int r = g_ppoll(fds, nfds, timeout, mask);
-  AfterPoll(fds, nfds, r);
-  return r;
+  return g_ppoll(fds, nfds, timeout, mask);
 }
 
 }  // extern "C"

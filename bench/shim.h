@@ -13,7 +13,7 @@ inline constexpr const char* kShimFileVar = "BORVANTE_BENCH_SHM";
 struct ShimCounters {
   std::atomic<uint64_t> ttyWrites{0};  // write/writev calls on a terminal
   std::atomic<uint64_t> ttyBytes{0};   // bytes those calls wrote
-  std::atomic<uint64_t> inputWaits{0};  // polls for input, and terminal reads without one
+  std::atomic<uint64_t> inputWaits{0};  // polls for input
   std::atomic<uint64_t> cpuNs{0};       // the process's CPU time at the last of them
   std::atomic<uint64_t> pid{0};         // the process that loaded the shim
   // Set by the bench before the start: cpuNs is left alone, since reading the CPU clock

@@ -1,9 +1,8 @@
-// The thin tty backend: shows the cell buffer on the controlling terminal and reads its
-// keys. Everything about what to send lives in ScreenRenderer and KeyDecoder; this only
-// owns the file descriptor, the terminal modes and the signals.
+// The tty itself: shows the cell buffer on the controlling terminal and reads its keys.
+// What to send is the renderer's business and what the bytes mean the key decoder's;
+// this owns the descriptor, the terminal modes and the waits.
 #pragma once
 
-#include <signal.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -13,29 +12,18 @@
 #include <optional>
 #include <string>
 
+#include "platform/charset.h"
+#include "platform/display.h"
 #include "platform/keyboard.h"
-#include "platform/machine.h"
 #include "platform/render.h"
+#include "platform/signals.h"
+#include "platform/stop.h"
+#include "platform/terminal_env.h"
 #include "platform/video.h"
 
 namespace platform {
 
-// What the environment says about the terminal.
-struct TerminalEnv {
-  std::string term;       // TERM
-  std::string colorterm;  // COLORTERM
-  bool noColor = false;   // NO_COLOR set and not empty
-  std::string codeset;    // the locale's character set, nl_langinfo(CODESET)
-
-  // Reads the variables and the locale (LC_CTYPE from the environment; the process's
-  // own locale is left as it was).
-  static TerminalEnv FromProcess();
-};
-
-// The renderer's options for that environment and a terminal of cols x rows.
-RenderOptions OptionsFor(const TerminalEnv& env, int cols, int rows);
-
-class Terminal : public Display, public KeyInput {
+class Terminal : public Display, public KeyInput, private SuspendHooks {
  public:
   // Where the bytes go: write(2) unless a test puts a counting seam in between.
   using Writer = std::function<ssize_t(int fd, const void* data, size_t size)>;
@@ -67,7 +55,7 @@ class Terminal : public Display, public KeyInput {
   bool KeyReady() override;
 
   // Undoes what Open did, in reverse order: shows `screen` a last time, resets colours
-  // and cursor, restores the signals and the terminal modes, closes what it opened.
+  // and cursor, restores the terminal modes and the signals, closes what it opened.
   // Idempotent; the one without a screen uses the screen last shown.
   void Restore(Screen& screen);
   void Restore();
@@ -81,34 +69,28 @@ class Terminal : public Display, public KeyInput {
   void SetWriter(Writer writer) { writer_ = std::move(writer); }
 
  private:
-  friend struct TerminalSignals;
-
   bool OpenFd(int fd, bool owned, const TerminalEnv& env);
-  void InstallSignals();
-  void RestoreSignals();
+  void RestoreWith(Screen* screen);
   bool ReadSize(int& cols, int& rows) const;  // false: the terminal did not say
   void TakeSignals();  // a resize or a resume since the last look
   void Send(const std::string& bytes);
   void SendWithStart(std::string bytes);  // with the start, if it is still to go
   void Redraw();
-  bool HungUp() const;
+  bool HungUp() const noexcept;
   void MarkHungUp();
-  void Feed(const char* data, size_t size);
+  // One wait for the terminal's bytes, a signal or the end of the Esc timeout; `mask`
+  // is the signal mask inside it, when the signals are blocked outside it.
+  void Await(const sigset_t* mask);
   // What a read of the terminal gave (`n` bytes, or -1 and `err`).
   void TakeInput(const char* buf, ssize_t n, int err);
-  bool ReadNow();
-  void RestoreWith(Screen* screen);
+  // Writes the reset and puts the shell's modes back; async-signal-safe.
+  void GiveBack() noexcept;
 
-  // Called from the SIGTSTP/SIGCONT handlers: only async-signal-safe work.
-  void SuspendFromSignal() noexcept;
-  void ResumeFromSignal() noexcept;
+  void BeforeStop() noexcept override;
+  bool AfterStop() noexcept override;
 
   static constexpr int kStallMs = 2000;  // an ending program's patience with a stuck terminal
   int fd_ = -1;
-  int wakeFd_ = -1;  // an eventfd the signal handlers wake a wait with
-  int blockingFlags_ = 0;   // the descriptor's flags as the waits leave them
-  bool plainRead_ = false;  // waits without a timeout just read
-  std::chrono::steady_clock::time_point lastInput_{};  // when the last bytes came
   bool owned_ = false;
   bool ending_ = false;  // Restore is under way
   bool open_ = false;
@@ -121,19 +103,14 @@ class Terminal : public Display, public KeyInput {
 
   ScreenRenderer renderer_;
   KeyDecoder decoder_;
+  InputCharset charset_;
   std::optional<Keystroke> ahead_;  // decoded by KeyReady, given by the next WaitKey
+  std::chrono::steady_clock::time_point lastInput_{};  // when the last bytes came
   std::string start_;  // Start()'s bytes until the first update takes them along
   Screen last_;  // what the terminal shows, for a redraw while waiting for a key
   bool haveLast_ = false;
   Writer writer_;
-
-  // Input from a terminal whose character set is not UTF-8 is turned into UTF-8.
-  void* iconv_ = nullptr;  // iconv_t, or null: bytes pass unchanged
-  std::string pendingIn_;
-
-  static constexpr int kSignals = 6;
-  struct sigaction savedActions_[kSignals] = {};
-  bool installed_[kSignals] = {};
+  TerminalSignals signals_;
 };
 
 }  // namespace platform

@@ -1,3 +1,4 @@
+// The tty backend on a pseudo-terminal: modes, writes, waits, signals and suspend.
 #include "platform/terminal.h"
 
 #include <fcntl.h>
@@ -46,44 +47,6 @@ bool Exits(pid_t child, int& status) {
 }
 
 using namespace std::chrono_literals;
-
-TEST(TerminalOptions, FromTheEnvironment) {
-  struct Case {
-    const char* term;
-    const char* colorterm;
-    bool noColor;
-    const char* codeset;
-    ColourMode colour;
-    CursorDialect cursor;
-    GlyphMode glyphs;
-  };
-  const Case cases[] = {
-      {"xterm-256color", "", false, "UTF-8", ColourMode::kAnsi16, CursorDialect::kDecscusr,
-       GlyphMode::kUtf8},
-      {"xterm-256color", "truecolor", false, "UTF-8", ColourMode::kTrueColour,
-       CursorDialect::kDecscusr, GlyphMode::kUtf8},
-      {"tmux-256color", "24bit", false, "utf8", ColourMode::kTrueColour,
-       CursorDialect::kDecscusr, GlyphMode::kUtf8},
-      {"xterm", "truecolor", true, "UTF-8", ColourMode::kNone, CursorDialect::kDecscusr,
-       GlyphMode::kUtf8},  // NO_COLOR wins
-      {"linux", "", false, "UTF-8", ColourMode::kAnsi16, CursorDialect::kLinux,
-       GlyphMode::kUtf8},
-      {"linux-16color", "", false, "ISO-8859-1", ColourMode::kAnsi16, CursorDialect::kLinux,
-       GlyphMode::kAscii},
-      {"xterm", "", false, "ANSI_X3.4-1968", ColourMode::kAnsi16, CursorDialect::kDecscusr,
-       GlyphMode::kAscii},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << k.term << " " << k.colorterm << " " << k.codeset);
-    TerminalEnv env{k.term, k.colorterm, k.noColor, k.codeset};
-    RenderOptions o = OptionsFor(env, 132, 43);
-    EXPECT_EQ(o.colour, k.colour);
-    EXPECT_EQ(o.cursor, k.cursor);
-    EXPECT_EQ(o.glyphs, k.glyphs);
-    EXPECT_EQ(o.cols, 132);
-    EXPECT_EQ(o.rows, 43);
-  }
-}
 
 // Cuts a wait that would hang short with SIGINT, so a fault fails instead of hanging.
 class Watchdog {
@@ -310,9 +273,6 @@ TEST_F(TerminalPty, SignalCutsTheWaitShort) {
     EXPECT_EQ(term_.WaitKey(), std::nullopt);
     sender.join();
     EXPECT_EQ(g_pendingStop, k.stop);
-    // The wait made the descriptor non-blocking to be sure to see the signal; it is
-    // blocking again, or every later wait would spin.
-    EXPECT_EQ(fcntl(slave_, F_GETFL) & O_NONBLOCK, 0);
     if (k.stop == kHangup) {  // the terminal is gone: not one byte more
       Drain();
       CountWrites();

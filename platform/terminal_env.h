@@ -1,0 +1,24 @@
+// What the environment says about the terminal, and the renderer's options that follow.
+#pragma once
+
+#include <string>
+
+#include "platform/render.h"
+
+namespace platform {
+
+struct TerminalEnv {
+  std::string term;       // TERM
+  std::string colorterm;  // COLORTERM
+  bool noColor = false;   // NO_COLOR set and not empty
+  std::string codeset;    // the locale's character set, nl_langinfo(CODESET)
+
+  // Reads the variables and the locale (LC_CTYPE from the environment; the process's
+  // own locale is left as it was).
+  static TerminalEnv FromProcess();
+};
+
+// The renderer's options for that environment and a terminal of cols x rows.
+RenderOptions OptionsFor(const TerminalEnv& env, int cols, int rows);
+
+}  // namespace platform
