@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/terminfo.h"
 #include "platform/video.h"
 
 namespace platform {
@@ -29,6 +30,7 @@ struct RenderOptions {
   ColourMode colour = ColourMode::kAnsi16;
   GlyphMode glyphs = GlyphMode::kUtf8;
   CursorDialect cursor = CursorDialect::kDecscusr;
+  TermCaps caps;            // from terminfo; unknown: only what every ANSI terminal has
   int cols = kScreenCols;  // the terminal's size
   int rows = kScreenRows;
   // The terminal reported that size. A guessed one may be wrong, so the terminal's own

@@ -51,6 +51,7 @@ TerminalEnv TerminalEnv::FromProcess() {
   env.colorterm = Variable("COLORTERM");
   env.noColor = !Variable("NO_COLOR").empty();
   env.codeset = LocaleCodeset();
+  env.caps = ReadTermCaps(env.term);
   return env;
 }
 
@@ -66,6 +67,7 @@ RenderOptions OptionsFor(const TerminalEnv& env, int cols, int rows) {
   o.glyphs = IsUtf8(env.codeset) ? GlyphMode::kUtf8 : GlyphMode::kAscii;
   bool console = env.term == "linux" || env.term.rfind("linux-", 0) == 0;
   o.cursor = console ? CursorDialect::kLinux : CursorDialect::kDecscusr;
+  o.caps = env.caps;
   o.cols = cols;
   o.rows = rows;
   return o;

@@ -4,17 +4,23 @@
 #include <string>
 
 #include "platform/render.h"
+#include "platform/terminfo.h"
 
 namespace platform {
 
 struct TerminalEnv {
+  // A terminal whose entry says it has no cursor addressing (dumb, unknown …): the
+  // screen cannot be shown there.
+  bool CannotAddress() const { return caps.entry && !caps.cursorAddressing; }
+
   std::string term;       // TERM
   std::string colorterm;  // COLORTERM
   bool noColor = false;   // NO_COLOR set and not empty
   std::string codeset;    // the locale's character set, nl_langinfo(CODESET)
+  TermCaps caps;          // what TERM's terminfo entry says
 
-  // Reads the variables and the locale (LC_CTYPE from the environment; the process's
-  // own locale is left as it was).
+  // Reads the variables, the locale (LC_CTYPE from the environment; the process's own
+  // locale is left as it was) and the terminfo entry of TERM.
   static TerminalEnv FromProcess();
 };
 

@@ -39,7 +39,7 @@ TEST(TerminalOptions, FromTheEnvironment) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.term << " " << k.colorterm << " " << k.codeset);
-    TerminalEnv env{k.term, k.colorterm, k.noColor, k.codeset};
+    TerminalEnv env{k.term, k.colorterm, k.noColor, k.codeset, {}};
     RenderOptions o = OptionsFor(env, 132, 43);
     EXPECT_EQ(o.colour, k.colour);
     EXPECT_EQ(o.cursor, k.cursor);
@@ -110,3 +110,27 @@ TEST(TerminalEnvironment, FromTheProcess) {
 
 }  // namespace
 }  // namespace platform
+
+// The terminfo entries that ship with ncurses-base: what the renderer and the start-up rely on.
+TEST(TermCapsTest, EntriesSayWhatTheTerminalCanDo) {
+  struct Case {
+    const char* term;
+    bool entry, addressing, bce;
+  } cases[] = {
+      {"xterm-256color", true, true, true},
+      {"linux", true, true, true},
+      {"screen", true, true, false},
+      {"tmux-256color", true, true, false},
+      {"dumb", true, false, false},
+      {"no-such-terminal-anywhere", false, true, false},
+      {"", false, true, false},
+  };
+  for (const Case& c : cases) {
+    const platform::TermCaps caps = platform::ReadTermCaps(c.term);
+    EXPECT_EQ(caps.entry, c.entry) << c.term;
+    EXPECT_EQ(caps.cursorAddressing, c.addressing) << c.term;
+    EXPECT_EQ(caps.bce, c.bce) << c.term;
+  }
+  const platform::TermCaps xterm = platform::ReadTermCaps("xterm-256color");
+  EXPECT_TRUE(xterm.ed && xterm.el && xterm.ech && xterm.rep);
+}
