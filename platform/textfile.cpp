@@ -104,7 +104,7 @@ struct TextFile::Impl {
   size_t len = 0;            // input: bytes in buf
   char buf[kBufferSize];
 
-  static Impl* Open(const std::string& name, OpenKind kind, const ConsoleSink& console);
+  static Impl* Open(const std::string& name, OpenKind kind, const ConsoleSink& sink);
 
   bool Flush() {
     if (mode != Mode::kOutput || pos == 0) return true;
@@ -160,7 +160,7 @@ bool TextFile::ToConsole() const { return impl_ && impl_->console; }
 
 // Opens the bound name in one of the three ways. Shared by Reset, Append and Rewrite.
 TextFile::Impl* TextFile::Impl::Open(const std::string& name, OpenKind kind,
-                                     const ConsoleSink& console) {
+                                     const ConsoleSink& sink) {
   const bool reading = kind == OpenKind::kRead;
   int fd = -1;
   bool owned = true;
@@ -170,7 +170,7 @@ TextFile::Impl* TextFile::Impl::Open(const std::string& name, OpenKind kind,
     fd = reading ? STDIN_FILENO : STDOUT_FILENO;
     owned = false;
     if (!FdValid(fd) || ::fstat(fd, &st) != 0) return nullptr;
-    toConsole = !reading && console && ::isatty(fd) == 1;
+    toConsole = !reading && sink && ::isatty(fd) == 1;
   } else {
     if (!Usable(name)) return nullptr;
     int flags = O_CLOEXEC;
@@ -184,11 +184,11 @@ TextFile::Impl* TextFile::Impl::Open(const std::string& name, OpenKind kind,
     // The name as written is the usual case; only when it names nothing is another
     // spelling looked for, or (rewriting) the file created.
     std::string path = name;
-    auto open = [&](mode_t mode) {
-      int r = OpenRetry(path.c_str(), flags, mode);
+    auto open = [&](mode_t perms) {
+      int r = OpenRetry(path.c_str(), flags, perms);
       if (r < 0 && errno == EPERM && (flags & O_NOATIME)) {  // only its owner may ask that
         flags &= ~O_NOATIME;
-        r = OpenRetry(path.c_str(), flags, mode);
+        r = OpenRetry(path.c_str(), flags, perms);
       }
       return r;
     };
@@ -215,7 +215,7 @@ TextFile::Impl* TextFile::Impl::Open(const std::string& name, OpenKind kind,
   f->mode = reading ? Mode::kInput : Mode::kOutput;
   f->fd = fd;
   f->owned = owned;
-  if (toConsole) f->console = console;
+  if (toConsole) f->console = sink;
   f->device = IsDevice(st);
   return f;
 }
