@@ -1,5 +1,4 @@
-// Low-level descriptor I/O the file units share: opens and reads that retry after a
-// signal, writes that fail instead of ending the program, and the test for a usable name.
+// Descriptor I/O the file units share: opens and reads that retry, writes that fail safely.
 #pragma once
 
 #include <sys/types.h>

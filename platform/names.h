@@ -1,5 +1,4 @@
-// DOS file names on Linux: names matched to directory entries ignoring the case of a to z,
-// and the search of a list of directories.
+// DOS file names on Linux: matched to entries ignoring the case of a to z, searched in lists.
 #pragma once
 
 #include <string>

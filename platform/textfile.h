@@ -1,5 +1,4 @@
-// Text files with the run-time library's rules: buffered writes, appending after a
-// final ^Z is cut, and standard output on a terminal written through the console.
+// Text files with the run-time library's rules, standard output on a terminal to the console.
 #pragma once
 
 #include <cstdint>
