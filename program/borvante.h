@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "modules/recuadro.h"
-#include "platform/files.h"
+#include "platform/textfile.h"
 
 namespace borvante {
 

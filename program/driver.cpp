@@ -48,7 +48,7 @@ void Borvante::Main() {
     TitleLine();
 
     if (StdFile == "GOLDED.MSG") PrepareGolded();  // the bare name only: no drive, no directory
-    T.Assign(StdFile);
+    T.Assign(StdFile, [&crt](std::string_view s) { crt.Write(s); });
     if (!T.Append()) T.Rewrite();
 
     R.Init("TEXTO", 9, 34, 7, 45, 9, 0x71, 0x70, true);

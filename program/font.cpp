@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/bytefile.h"
 #include "platform/machine.h"
 #include "program/borvante.h"
 #include "program/search.h"

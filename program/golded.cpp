@@ -1,6 +1,7 @@
 #include "platform/cp437.h"
-#include "platform/files.h"
 #include "platform/machine.h"
+#include "platform/names.h"
+#include "platform/wholefile.h"
 #include "program/borvante.h"
 #include "program/msgfile.h"
 
@@ -31,7 +32,8 @@ void Borvante::InsertFile() {
 
   // The old message is replaced only by a complete, flushed new one; after any failure it
   // stays as it was and the banners stay in their file.
-  if (!platform::ReplaceFile(kMessage, kRewrite, InsertBanners(message, banners))) {
+  if (!platform::ReplaceFile(platform::ResolveName(kMessage), platform::ResolveName(kRewrite),
+                             InsertBanners(message, banners))) {
     crt.Write(platform::Cp437("No se pudo reescribir GOLDED.MSG; los banners siguen en TMP.TMP."));
     crt.WriteLn();
     platform::Halt(1);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/files.h"
+#include "platform/fdio.h"
 #include "platform/machine.h"
 #include "platform/terminal.h"
 #include "program/borvante.h"

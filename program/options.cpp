@@ -1,3 +1,4 @@
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/machine.h"
 #include "program/borvante.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/files.h"
 #include "platform/machine.h"
+#include "platform/names.h"
 #include "platform/runenv.h"
 
 namespace borvante {

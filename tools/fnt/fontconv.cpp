@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/cp437.h"
+#include "platform/wholefile.h"
 
 namespace fontconv {
 namespace {
@@ -523,40 +524,16 @@ std::string SourceLabel(std::string_view path) {
 }
 
 void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) throw FontError(path + ": cannot create (" + std::strerror(errno) + ")");
-  auto fail = [&](const char* what) {
-    int e = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throw FontError(path + ": " + what + " (" + std::strerror(e) + ")");
-  };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("cannot write");
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) fail("cannot flush");
-  if (::close(fd) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    throw FontError(path + ": cannot write (" + std::strerror(e) + ")");
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    throw FontError(path + ": cannot rename into place (" + std::strerror(e) + ")");
-  }
+  using Step = platform::Replacement::Step;
+  const platform::Replacement r = platform::ReplaceFile(
+      path, {}, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (r) return;
+  if (r.failed == Step::kTarget) throw FontError(path + ": not a plain file");
+  const char* what = r.failed == Step::kCreate  ? "cannot create"
+                     : r.failed == Step::kFlush ? "cannot flush"
+                     : r.failed == Step::kRename ? "cannot rename into place"
+                                                 : "cannot write";
+  throw FontError(path + ": " + what + " (" + std::strerror(r.error) + ")");
 }
 
 SourceFont LoadFont(const std::string& path) {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "platform/bytefile.h"
 #include "platform/cp437.h"
-#include "platform/files.h"
 #include "platform/machine.h"
 #include "program/borvante.h"
 #include "program/search.h"

@@ -1,0 +1,26 @@
+// Files of bytes, read only: the font files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+class ByteFile {
+ public:
+  ByteFile() = default;
+  ~ByteFile();
+  ByteFile(const ByteFile&) = delete;
+  ByteFile& operator=(const ByteFile&) = delete;
+
+  bool Reset(std::string_view name);     // opens the name, matched ignoring case
+  int32_t FileSize();                    // 0 when not open
+  size_t BlockRead(void* dst, size_t n);  // bytes read, in file order
+  bool Close();
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,267 @@
+#include "platform/textfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/fdio.h"
+#include "platform/names.h"
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kBufferSize = 4096;
+constexpr uint8_t kCtrlZ = 0x1A;
+constexpr size_t kCtrlZWindow = 128;  // Append looks for a ^Z in this many final bytes
+
+enum class OpenKind { kRead, kAppend, kRewrite };
+
+bool FdValid(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+// The kind, size and identity of an open file, without its times: where the file system
+// keeps fine-grained times, a look at them makes the next write stamp the file anew (one
+// more inode update a pass). Only those fields of `st` are filled.
+bool FileFacts(int fd, struct stat& st) {
+  struct statx sx;
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, &sx) != 0)
+    return ::fstat(fd, &st) == 0;  // a kernel or a sandbox without statx
+  st = {};
+  st.st_mode = sx.stx_mode;
+  st.st_ino = sx.stx_ino;
+  st.st_size = static_cast<off_t>(sx.stx_size);
+  st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  return true;
+}
+
+bool IsDevice(const struct stat& st) {
+  return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+// Reads the bytes of `fd` from `start` on into `dst`, up to `want`; how many came.
+size_t ReadAt(int fd, char* dst, size_t want, off_t start) {
+  size_t got = 0;
+  while (got < want) {
+    ssize_t r = ::pread(fd, dst + got, want - got, start + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return got;
+}
+
+// Cuts the ^Z that marks the end of a DOS text file (with the ^Z padding after it) when
+// it stands among the last 128 bytes, as the run-time library did before appending. A
+// file that cannot be read or cut is appended to as is.
+void CutFinalCtrlZ(int wfd, const std::string& path, const struct stat& st) {
+  if (st.st_size <= 0) return;
+  const off_t window = static_cast<off_t>(kCtrlZWindow);
+  const off_t start = st.st_size > window ? st.st_size - window : 0;
+  const size_t want = static_cast<size_t>(st.st_size - start);
+  char tail[kCtrlZWindow];
+  size_t got = ReadAt(wfd, tail, want, start);
+  if (got < want && (errno == EBADF || errno == EINVAL)) {
+    // A write-only descriptor: read the same file through /proc, else by name.
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", wfd);
+    int rfd = OpenRetry(self, O_RDONLY | O_CLOEXEC);
+    if (rfd < 0) rfd = OpenRetry(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (rfd < 0) return;
+    struct stat rst;
+    if (FileFacts(rfd, rst) && rst.st_dev == st.st_dev && rst.st_ino == st.st_ino)
+      got = ReadAt(rfd, tail, want, start);
+    ::close(rfd);
+  }
+  // Only the end-of-file mark and its padding: a ^Z with other text behind it is data
+  // (a banner drawn with ^Z characters), and cutting there would lose that text.
+  if (got < want) return;
+  size_t first = got;
+  while (first > 0 && static_cast<uint8_t>(tail[first - 1]) == kCtrlZ) --first;
+  if (first == got) return;
+  const off_t cut = start + static_cast<off_t>(first);
+  while (::ftruncate(wfd, cut) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+struct TextFile::Impl {
+  enum class Mode { kInput, kOutput };
+  Mode mode = Mode::kInput;
+  int fd = -1;
+  bool owned = true;         // false for the standard streams, which stay open
+  bool device = false;       // every write goes out at once
+  ConsoleSink console;       // set for standard output on the terminal: written through it
+  bool writeFailed = false;  // a write of this opening failed; Close reports it
+  bool readFailed = false;   // the file cannot be read any further
+  size_t pos = 0;            // input: next byte in buf; output: bytes waiting in buf
+  size_t len = 0;            // input: bytes in buf
+  char buf[kBufferSize];
+
+  static Impl* Open(const std::string& name, OpenKind kind, const ConsoleSink& sink);
+
+  bool Flush() {
+    if (mode != Mode::kOutput || pos == 0) return true;
+    bool ok = WriteAll(fd, buf, pos);
+    pos = 0;  // what could not be written is dropped, not retried on every later write
+    if (!ok) writeFailed = true;
+    return ok;
+  }
+
+  // Makes a byte available; false at the end of the file or when it cannot be read.
+  bool Fill() {
+    if (pos < len) return true;
+    if (readFailed) return false;
+    ssize_t r = ReadSome(fd, buf, kBufferSize);
+    if (r <= 0) {
+      if (r < 0) readFailed = true;
+      pos = len = 0;
+      return false;
+    }
+    pos = 0;
+    len = static_cast<size_t>(r);
+    return true;
+  }
+
+  bool Put(const char* p, size_t n) {
+    if (console) {
+      console(std::string_view(p, n));
+      return true;
+    }
+    if (pos + n > kBufferSize && !Flush()) return false;
+    if (n >= kBufferSize) {
+      bool ok = WriteAll(fd, p, n);
+      if (!ok) writeFailed = true;
+      return ok;
+    }
+    std::memcpy(buf + pos, p, n);
+    pos += n;
+    return device ? Flush() : true;
+  }
+};
+
+TextFile::~TextFile() { Close(); }
+
+void TextFile::Assign(std::string_view name, ConsoleSink console) {
+  Close();  // rebinding an open file would lose what it buffered and leak its descriptor
+  name_.assign(name);
+  console_ = std::move(console);
+}
+
+bool TextFile::IsOpen() const { return impl_ != nullptr; }
+
+bool TextFile::ToConsole() const { return impl_ && impl_->console; }
+
+// Opens the bound name in one of the three ways. Shared by Reset, Append and Rewrite.
+TextFile::Impl* TextFile::Impl::Open(const std::string& name, OpenKind kind,
+                                     const ConsoleSink& sink) {
+  const bool reading = kind == OpenKind::kRead;
+  int fd = -1;
+  bool owned = true;
+  bool toConsole = false;
+  struct stat st;
+  if (name.empty()) {
+    fd = reading ? STDIN_FILENO : STDOUT_FILENO;
+    owned = false;
+    if (!FdValid(fd) || ::fstat(fd, &st) != 0) return nullptr;
+    toConsole = !reading && sink && ::isatty(fd) == 1;
+  } else {
+    if (!Usable(name)) return nullptr;
+    int flags = O_CLOEXEC;
+    switch (kind) {
+      case OpenKind::kRead: flags |= O_RDONLY; break;
+      // It reads its last bytes too, for itself: the file's access time stays as it was
+      // (that read would otherwise stamp the file after every write).
+      case OpenKind::kAppend: flags |= O_RDWR | O_APPEND | O_NOATIME; break;
+      case OpenKind::kRewrite: flags |= O_WRONLY | O_TRUNC; break;
+    }
+    // The name as written is the usual case; only when it names nothing is another
+    // spelling looked for, or (rewriting) the file created.
+    std::string path = name;
+    auto open = [&](mode_t perms) {
+      int r = OpenRetry(path.c_str(), flags, perms);
+      if (r < 0 && errno == EPERM && (flags & O_NOATIME)) {  // only its owner may ask that
+        flags &= ~O_NOATIME;
+        r = OpenRetry(path.c_str(), flags, perms);
+      }
+      return r;
+    };
+    fd = open(0);
+    if (fd < 0 && errno == ENOENT) {
+      path = ResolveName(name);
+      if (kind == OpenKind::kRewrite) flags |= O_CREAT;
+      if (path != name || kind == OpenKind::kRewrite) fd = open(0666);
+    }
+    if (fd < 0 && kind == OpenKind::kAppend && errno == EACCES)  // a file we may only write
+      fd = OpenRetry(path.c_str(), O_CLOEXEC | O_WRONLY | O_APPEND);
+    if (fd < 0) return nullptr;
+    if (!FileFacts(fd, st) || S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    if (kind == OpenKind::kAppend && S_ISREG(st.st_mode)) CutFinalCtrlZ(fd, path, st);
+  }
+  auto* f = new (std::nothrow) Impl;
+  if (!f) {
+    if (owned) ::close(fd);
+    return nullptr;
+  }
+  f->mode = reading ? Mode::kInput : Mode::kOutput;
+  f->fd = fd;
+  f->owned = owned;
+  if (toConsole) f->console = sink;
+  f->device = IsDevice(st);
+  return f;
+}
+
+bool TextFile::Reset() {
+  Close();
+  impl_ = Impl::Open(name_, OpenKind::kRead, console_);
+  return impl_ != nullptr;
+}
+
+bool TextFile::Append() {
+  Close();
+  impl_ = Impl::Open(name_, OpenKind::kAppend, console_);
+  return impl_ != nullptr;
+}
+
+bool TextFile::Rewrite() {
+  Close();
+  impl_ = Impl::Open(name_, OpenKind::kRewrite, console_);
+  return impl_ != nullptr;
+}
+
+bool TextFile::Close() {
+  if (!impl_) return false;
+  bool ok = impl_->Flush() && !impl_->writeFailed;
+  if (impl_->owned && ::close(impl_->fd) != 0 && errno != EINTR) ok = false;
+  delete impl_;
+  impl_ = nullptr;
+  return ok;
+}
+
+uint8_t TextFile::ReadChar() {
+  if (!impl_ || impl_->mode != Impl::Mode::kInput || !impl_->Fill()) return kCtrlZ;
+  return static_cast<uint8_t>(impl_->buf[impl_->pos++]);
+}
+
+bool TextFile::Write(uint8_t c) {
+  const char b = static_cast<char>(c);
+  return Write(std::string_view(&b, 1));
+}
+
+bool TextFile::Write(std::string_view s) {
+  if (!impl_ || impl_->mode != Impl::Mode::kOutput) return false;
+  return impl_->Put(s.data(), s.size());
+}
+
+bool TextFile::WriteLn() { return Write(std::string_view("\r\n", 2)); }
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+// Text files with the run-time library's rules, standard output on a terminal to the console.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Where text goes when a file is standard output on the terminal: the console, at its
+// cursor, so the bytes are drawn as the screen draws them.
+using ConsoleSink = std::function<void(std::string_view)>;
+
+// A text file with the run-time library's rules. Every operation reports its own success;
+// none stops the program. An empty name is standard input for reading and standard output
+// for writing; on a terminal that output goes to the console sink, when one was given.
+class TextFile {
+ public:
+  TextFile() = default;
+  ~TextFile();  // closes an open file, writing out what is buffered
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  // Binds the name (closing an open file first) and the console for standard output.
+  void Assign(std::string_view name, ConsoleSink console = {});
+  bool Reset();    // open for reading
+  bool Append();   // open an existing file for writing at its end (cuts a final ^Z)
+  bool Rewrite();  // create, or empty an existing file
+  bool Close();    // writes out the rest; standard streams stay open
+  bool IsOpen() const;
+  // Open on standard output that is the terminal: what is written goes through the console.
+  bool ToConsole() const;
+
+  uint8_t ReadChar();  // the next byte; 0x1A at the end or on a failure
+
+  // Writing; buffered, and written at once on a device.
+  bool Write(uint8_t c);
+  bool Write(std::string_view s);
+  bool WriteLn();  // CR LF
+
+ private:
+  struct Impl;
+  Impl* impl_ = nullptr;
+  std::string name_;
+  ConsoleSink console_;
+};
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#include "platform/bytefile.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+
+namespace platform {
+namespace {
+
+using testing_support::ScratchDir;
+
+// Each test runs in a fresh directory of its own, which is also the current directory.
+class ByteFileTest : public ::testing::Test {
+ protected:
+  ScratchDir dir_;
+};
+
+TEST_F(ByteFileTest, SizeAndReads) {
+  std::string data;
+  for (int i = 0; i < 4112; ++i) data += static_cast<char>(i * 7);
+  ScratchDir::Write("normal.fnt", data);
+
+  ByteFile b;
+  EXPECT_EQ(b.FileSize(), 0);  // not open
+  char none[4];
+  EXPECT_EQ(b.BlockRead(none, 4), 0u);
+  ASSERT_TRUE(b.Reset("NORMAL.FNT"));
+  EXPECT_EQ(b.FileSize(), 4112);
+  std::vector<char> buf(5000);
+  EXPECT_EQ(b.BlockRead(buf.data(), 0), 0u);
+  EXPECT_EQ(b.BlockRead(buf.data(), 16), 16u);
+  EXPECT_EQ(b.BlockRead(buf.data() + 16, 5000 - 16), 4096u);  // short at the end
+  EXPECT_EQ(std::string(buf.data(), 4112), data);
+  EXPECT_TRUE(b.Close());
+  EXPECT_FALSE(b.Close());
+  EXPECT_FALSE(b.Reset("MISSING.FNT"));
+
+  // Past 2 GiB the signed 32-bit size shows its largest value.
+  int fd = open("huge", O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(ftruncate(fd, off_t{3} << 30), 0);
+  close(fd);
+  ASSERT_TRUE(b.Reset("huge"));
+  EXPECT_EQ(b.FileSize(), INT32_MAX);
+}
+
+TEST_F(ByteFileTest, ADirectoryIsNoFile) {
+  std::filesystem::create_directory("DIR.FNT");
+  ByteFile b;
+  EXPECT_FALSE(b.Reset("dir.fnt"));
+  EXPECT_EQ(b.FileSize(), 0);
+}
+
+TEST_F(ByteFileTest, BlockReadCollectsPiecesThatArriveApart) {
+  ASSERT_EQ(mkfifo("FIFO", 0600), 0);
+  std::thread writer([] {
+    int fd = open("FIFO", O_WRONLY);
+    (void)!write(fd, "0123456789", 10);
+    usleep(50000);  // the reader is then waiting with half of what it asked for
+    (void)!write(fd, "abcdefghij", 10);
+    close(fd);
+  });
+  ByteFile b;
+  ASSERT_TRUE(b.Reset("fifo"));
+  char buf[32] = {};
+  EXPECT_EQ(b.BlockRead(buf, 20), 20u);
+  EXPECT_EQ(std::string(buf, 20), "0123456789abcdefghij");
+  writer.join();
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,128 @@
+#include "platform/names.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "test_support.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ScratchDir;
+
+void Put(const std::string& path) { ScratchDir::Write(path, ""); }
+
+// Each test runs in a fresh directory of its own, which is also the current directory.
+class NamesTest : public ::testing::Test {
+ protected:
+  ScratchDir dir_;
+};
+
+TEST_F(NamesTest, ResolveNameMatchesEntriesIgnoringTheCaseOfAsciiLetters) {
+  fs::create_directories("Dir/Sub");
+  Put("golded.msg");
+  Put("Dir/Sub/file.TXT");
+  Put("abc");
+  Put("ABC");
+  fs::create_directories("x");
+  fs::create_directories("X");
+  Put("\xA4.txt");  // CP437 n-tilde: not a letter a to z
+  const std::string here = dir_.path().string();
+  struct Case {
+    std::string name, resolved;
+  } cases[] = {
+      {"GOLDED.MSG", "golded.msg"},
+      {"golded.msg", "golded.msg"},
+      {"dir/SUB/FILE.txt", "Dir/Sub/file.TXT"},
+      {"abc", "abc"},  // exact matches first, beside a differently-cased twin
+      {"ABC", "ABC"},
+      {"x/NEW", "x/NEW"},  // also for a directory on the way, whatever the listing's order
+      {"X/NEW", "X/NEW"},
+      {"DIR/NEW.TXT", "Dir/NEW.TXT"},                // a new file keeps its name as written
+      {"missing/GOLDED.MSG", "missing/GOLDED.MSG"},  // nothing after an unmatched part
+      {"./DIR/../Golded.Msg", "./Dir/../golded.msg"},
+      {"DIR//sub/", "Dir//Sub/"},
+      {"\xA4.TXT", "\xA4.txt"},
+      {"\xA5.txt", "\xA5.txt"},  // upper-case n-tilde is another byte, not another case
+      {"golded.msg/X", "golded.msg/X"},
+      {here + "/DIR/sub", here + "/Dir/Sub"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ResolveName(c.name), c.resolved) << c.name;
+}
+
+TEST_F(NamesTest, FSearchTriesTheNameThenEachElementInOrder) {
+  fs::create_directories("p1");
+  fs::create_directories("p2");
+  fs::create_directories("NORMAL.FNT");
+  Put("BORVANTE.CFG");
+  Put("p1/BORVANTE.CFG");
+  Put("p1/normal.fnt");
+  Put("p2/BORVANTE.CFG");
+  Put("p2/ONLY.FNT");
+  struct Case {
+    std::string name, list, found;
+  } cases[] = {
+      {"BORVANTE.CFG", ".;p1:p2", "BORVANTE.CFG"},  // the current directory before PATH
+      {"ONLY.FNT", ".;p1:p2", "p2/ONLY.FNT"},
+      // The directory NORMAL.FNT here does not count; p1's normal.fnt is found ignoring
+      // case and given as built.
+      {"NORMAL.FNT", ".;p2;p1", "p1/NORMAL.FNT"},
+      {"NORMAL.FNT", ".", ""},
+      {"ONLY.FNT", "p1/;p2/", "p2/ONLY.FNT"},
+      {"ONLY.FNT", "", ""},
+      {"MISSING", ".;p1:p2", ""},
+      {"null", "/nonexistent:/dev", "/dev/null"},  // a device counts as a file
+      // An empty element is the current directory, not the root.
+      {"etc/passwd", ";", ""},
+      {"etc/passwd", "/", "/etc/passwd"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FSearch(c.name, c.list), c.found) << c.name << " in " << c.list;
+}
+
+TEST_F(NamesTest, FSearchAlongPathTriesTheCommonSpellings) {
+  for (const char* d : {"lower", "title", "mixed", "here"}) fs::create_directories(d);
+  Put("lower/grande.fnt");
+  Put("title/Grande.fnt");
+  Put("mixed/GrAnDe.FnT");
+  Put("here/gRANDE.fnt");
+  struct Case {
+    std::string list, found;
+  } cases[] = {
+      {".;lower", "lower/grande.fnt"},
+      {".;title", "title/Grande.fnt"},
+      {".;mixed", ""},  // not listed: only the common spellings are tried along PATH
+      {".;mixed:lower", "lower/grande.fnt"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FSearch("GRANDE.FNT", c.list, SearchCase::kCommonSpellingsAlongPath), c.found) << c.list;
+  // The current directory still matches any letter case.
+  fs::current_path("here");
+  EXPECT_EQ(FSearch("GRANDE.FNT", ".;../mixed", SearchCase::kCommonSpellingsAlongPath), "GRANDE.FNT");
+  fs::current_path("..");
+  EXPECT_EQ(FSearch("GRANDE.FNT", ".;mixed"), "mixed/GRANDE.FNT");  // any case when asked
+}
+
+TEST_F(NamesTest, FSearchSkipsCandidatesLongerThan255Characters) {
+  const std::string deep(200, 'd');
+  fs::create_directories(deep);
+  const std::string fits(255 - deep.size() - 1, 'f');  // deep + "/" + name: 255 characters
+  const std::string over = fits + "x";
+  Put(deep + "/" + fits);
+  Put(deep + "/" + over);
+  EXPECT_EQ(FSearch(fits, deep), deep + "/" + fits);
+  EXPECT_EQ(FSearch(over, deep), "");
+  EXPECT_TRUE(IsFileEntry(deep + "/" + over));
+}
+
+TEST_F(NamesTest, ADirectoryIsNoFileEntry) {
+  fs::create_directory("DIR.TXT");
+  EXPECT_FALSE(IsFileEntry("DIR.TXT"));
+  EXPECT_FALSE(IsFileEntry("dir.txt"));
+}
+
+}  // namespace
+}  // namespace platform
