@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace platform {
 
@@ -19,6 +20,19 @@ Machine& M() {
     std::abort();
   }
   return *g_current;
+}
+
+void Machine::Tell(std::string line) {
+  // The same failure in every pass is told once.
+  for (const std::string& told : notices)
+    if (told == line) return;
+  notices.push_back(std::move(line));
+}
+
+int Machine::TellAll(int status, std::FILE* out) {
+  for (const std::string& line : notices) std::fprintf(out, "borvante: %s\n", line.c_str());
+  std::fflush(out);
+  return status == 0 && !notices.empty() ? 1 : status;
 }
 
 void Machine::Update() {

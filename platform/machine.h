@@ -2,6 +2,10 @@
 // One machine is current at a time; the program's modules reach it through M().
 #pragma once
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -26,6 +30,15 @@ class Machine {
   KeyInput* keys = nullptr;
   Display* display = nullptr;
   bool ending = false;  // the exit chain runs: breaks are no longer acted upon
+  // Failures the user must hear of (banners that could not be stored, a font not found):
+  // one Spanish line each, UTF-8, for standard error once the terminal is restored.
+  std::vector<std::string> notices;
+
+  // Adds a notice; a run that told one ends with exit code 1 instead of 0.
+  void Tell(std::string line);
+  // Writes the notices to `out` (standard error) and gives the exit status the run ends
+  // with: `status`, or 1 for a run that would have ended with 0 and told something.
+  int TellAll(int status, std::FILE* out);
 
   // int 16h function 00h: shows the screen, then waits for one keystroke. A pending
   // break or end request is acted upon before and after the wait. When a keystroke has

@@ -13,9 +13,10 @@ namespace {
 platform::Terminal* g_terminal = nullptr;
 
 // The end of a run that a fault signal cut short: the report is in the buffer.
-void FinishAfterFault(int) {
+void FinishAfterFault(int status) {
   if (g_terminal) g_terminal->Restore(platform::M().screen);
   std::fflush(stdout);
+  platform::M().TellAll(status, stderr);
 }
 
 void EmergencyRestore() { platform::Terminal::RestoreActiveFromSignal(); }
@@ -48,5 +49,5 @@ int main(int argc, char** argv) {
   terminal.Restore(machine.screen);
   g_terminal = nullptr;
   std::fflush(stdout);
-  return status;
+  return machine.TellAll(status, stderr);
 }
