@@ -226,6 +226,7 @@ constexpr Sequence kSequences[] = {
     {Form::kCsi, '~', 201, kNone, 0},
 };
 
+// The table's entry for a normalised sequence; null when it lists none.
 const Sequence* Find(Form form, char final, uint32_t number) {
   auto it = std::find_if(std::begin(kSequences), std::end(kSequences), [&](const Sequence& s) {
     return s.form == form && s.final == final && s.number == number;
@@ -456,6 +457,7 @@ Unit String(std::string_view in, bool final) {
   return CutShort(in, final);
 }
 
+// ESC and what follows it: a sequence, Esc itself, or Alt with a key.
 Unit Escape(std::string_view in, bool final) {
   if (in.size() == 1) return final ? Unit{1, 27} : Unit{};
   auto x = static_cast<uint8_t>(in[1]);
@@ -484,6 +486,7 @@ Unit Escape(std::string_view in, bool final) {
   return {2, AltKey(x)};
 }
 
+// The unit at the start of `in`: an escape sequence, a UTF-8 character or a single byte.
 Unit Decode(std::string_view in, bool final, uint8_t erase, bool afterCr) {
   auto b = static_cast<uint8_t>(in[0]);
   if (b == kEsc) return Escape(in, final);

@@ -1,3 +1,4 @@
+// Doit and DoubleWrite: the banner in the output file and on the screen.
 #include "program_support.h"
 
 using testing_support::ProgramTest;

@@ -1,3 +1,4 @@
+// The font name, the search for the font, and the .FNT read by its size.
 #include "program_support.h"
 
 using testing_support::MakeFont;

@@ -15,11 +15,13 @@
 #include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/utf8.h"
+#include "program/fontfile.h"
 
 namespace fontconv {
 namespace {
 
-constexpr int kMaxHeight = 255;  // a .FNT's height is derived from its size; keep it a byte
+// Taller glyphs would lose rows when the program reads the .FNT.
+constexpr int kMaxHeight = borvante::kMaxFontRows;
 
 uint32_t Le16(const std::vector<uint8_t>& d, size_t at) {
   return static_cast<uint32_t>(d[at] | (d[at + 1] << 8));
@@ -68,12 +70,14 @@ std::string Trim(std::string s) {
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
+// A property value without its surrounding blanks and double quotes.
 std::string Unquote(std::string s) {
   s = Trim(s);
   if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
   return s;
 }
 
+// A whole decimal number; anything else is an error naming the BDF line.
 long ParseLong(const std::string& word, int line, const char* what) {
   try {
     size_t used = 0;

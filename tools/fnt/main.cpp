@@ -56,6 +56,7 @@ constexpr const char* kUsage =
     "Messages are in English.\n"
     "Exit status: 0 written or shown, 1 error (nothing written or shown), 2 bad usage.\n";
 
+// SOURCE's base name in capitals, with .FNT.
 std::string DefaultOutput(const std::string& source) {
   return platform::UpCase(fontconv::SourceLabel(source)) + ".FNT";
 }
