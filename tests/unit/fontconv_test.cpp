@@ -488,6 +488,7 @@ TEST(FontConv, BadInputWritesNothing) {
       {"PSF2 bytes per glyph", psf2_bad_charsize, "corrupt PSF2 header"},
       {"PSF2 9 wide", Psf2(9, 4, 256), "pixels wide"},
       {"PSF2 bad UTF-8", psf2_bad_utf8, "corrupt Unicode table"},
+      {"PSF2 overlong UTF-8", Psf2(8, 4, 2, {Bytes{0xC1, 0x81}}), "corrupt Unicode table: byte 0xC1"},
       {"PSF2 table cut", psf2_no_end, "truncated PSF2 Unicode table"},
       {"gzip cut", gz_cut, "bad gzip stream"},
       {"gzip bad CRC", gz_bad_crc, "bad gzip stream"},
