@@ -497,6 +497,8 @@ TEST(FontConv, BadInputWritesNothing) {
       {"BDF bitmap short", Text(Replace(kBdf, "BBX 5 3 0 0", "BBX 5 4 0 0")), "bitmap has 3 rows"},
       {"BDF bad hex", Text(Replace(kBdf, "F8", "G8")), "bad hex digit"},
       {"BDF 9 wide", Text(Replace(kBdf, "FONTBOUNDINGBOX 6", "FONTBOUNDINGBOX 9")), "pixels wide"},
+      {"BDF box after a glyph", Text(Replace(kBdf, "ENDFONT", "FONTBOUNDINGBOX 6 16 0 -2\nENDFONT")),
+       "FONTBOUNDINGBOX after the first glyph"},
   };
   for (const Case& c : cases) {
     TempDir dir;

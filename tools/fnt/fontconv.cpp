@@ -270,6 +270,9 @@ SourceFont ParseBdf(const std::vector<uint8_t>& d) {
     if (key == "FONT" && w.size() >= 2) {
       xlfd = Trim(line.substr(4));
     } else if (key == "FONTBOUNDINGBOX") {
+      // The glyphs read so far were cut to the box they came after.
+      if (!chars.empty())
+        throw FontError("BDF line " + std::to_string(lineno) + ": FONTBOUNDINGBOX after the first glyph");
       if (w.size() < 5)
         throw FontError("BDF line " + std::to_string(lineno) + ": FONTBOUNDINGBOX needs 4 numbers");
       fw = ParseLong(w[1], lineno, "width");
