@@ -1,3 +1,4 @@
+// ERRORS: the exit procedure that draws the framed report, and its table of descriptions.
 #include "modules/errors.h"
 
 #include "platform/cp437.h"
@@ -63,6 +64,7 @@ constexpr Description kTable[] = {
     {216, "Error de protección general"},
 };
 
+// A frame line across the 80 columns.
 std::string Line(char first, char fill, char last) {
   return std::string(1, first) + std::string(78, fill) + std::string(1, last);
 }

@@ -1,3 +1,4 @@
+// PARACAJA: the double-line pieces and HacerCaja.
 #include "modules/paracaja.h"
 
 #include "platform/machine.h"
@@ -10,8 +11,10 @@ namespace {
 constexpr const char* kDoubleLine[11] = {"\xC9", "\xBB", "\xC8", "\xBC", "\xCD", "\xBA",
                                          "\xCE", "\xCB", "\xCA", "\xB9", "\xCC"};
 
+// A frame piece holds at most 4 characters.
 std::string Piece(const char* s) { return std::string(s).substr(0, 4); }
 
+// The low byte, as a coordinate passed on as a byte keeps it.
 uint8_t Lo8(int v) { return static_cast<uint8_t>(v & 0xFF); }
 }  // namespace
 

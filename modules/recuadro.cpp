@@ -1,3 +1,4 @@
+// RECUADRO: the text box drawn, and edited key by key straight in the video buffer.
 #include "modules/recuadro.h"
 
 #include "modules/paracaja.h"

@@ -29,9 +29,12 @@ struct TextBox {
   uint16_t OffsetBase = 0;
   uint16_t Offset = 0;
 
+  // Inside (XX0, YY0) to (XXf, YYf), an empty area for a text of at most Size characters;
+  // with Borde, the frame on those cells and the title Tit on its top side.
   void Init(std::string_view Tit, uint16_t Size, uint8_t XX0, uint8_t YY0, uint8_t XXf, uint8_t YYf,
             uint8_t AttrM, uint8_t AttrT, bool Borde);
-  std::string GetText() const;
+  std::string GetText() const;  // at most 255 characters
+  // Edits the text key by key until a key of K; gives that key.
   uint16_t Edit(LIST K);
   void Release();
 };

@@ -1,3 +1,4 @@
+// XSTRINGS: the bounded text in its heap block.
 #include "modules/xstrings.h"
 
 #include <cstdlib>

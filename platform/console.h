@@ -39,7 +39,10 @@ class Console {
   uint8_t winLeft = 0, winTop = 0, winRight = 79, winBottom = 24;
 
  private:
+  // One byte at the cursor: CR, LF, BS and BEL act, any other is drawn; wraps after the
+  // window's right column.
   void Put(uint8_t c);
+  // One row down; below the window's bottom row the window scrolls up instead.
   void LineFeed();
   Machine& m_;
 };

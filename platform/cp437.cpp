@@ -1,4 +1,5 @@
-// Generated from the CP437 table; kept as plain data.
+// Code page 437 as plain data: each byte's glyph and ASCII stand-in, the look-alikes,
+// and the way back from a character to its byte.
 #include "platform/cp437.h"
 
 #include <array>
@@ -53,30 +54,21 @@ constexpr char kAscii[257] =
     "aBGpSsutFOOd8fen=+><||/~o..vn2# "
 ;
 
-
-struct Utf8Table {
-  char bytes[256][4];
-  uint8_t len[256];
-  constexpr Utf8Table() : bytes(), len() {
-    for (int c = 0; c < 256; ++c) {
-      char32_t u = kGlyph[c];
-      if (u < 0x80) {
-        bytes[c][0] = static_cast<char>(u);
-        len[c] = 1;
-      } else if (u < 0x800) {
-        bytes[c][0] = static_cast<char>(0xC0 | (u >> 6));
-        bytes[c][1] = static_cast<char>(0x80 | (u & 0x3F));
-        len[c] = 2;
-      } else {
-        bytes[c][0] = static_cast<char>(0xE0 | (u >> 12));
-        bytes[c][1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        bytes[c][2] = static_cast<char>(0x80 | (u & 0x3F));
-        len[c] = 3;
-      }
-    }
-  }
+constexpr Cp437LookAlike kLookAlikes[] = {
+    {0x07, 0x25CF, false},  // • as ●
+    {0x10, 0x25B6, false}, {0x10, 0x25B8, false},  // ► as ▶ ▸
+    {0x11, 0x25C0, false}, {0x11, 0x25C2, false},  // ◄ as ◀ ◂
+    {0xE1, 0x03B2, true},  // ß as β
+    {0xE4, 0x2211, true},  // Σ as ∑
+    {0xE6, 0x03BC, true},  // µ as μ
+    {0xEA, 0x2126, true},  // Ω as the ohm sign
+    {0xED, 0x03D5, true}, {0xED, 0x2205, true}, {0xED, 0x2300, true},  // φ as ϕ ∅ ⌀
+    {0xEE, 0x2208, true},  // ε as ∈
+    {0xF9, 0x00B7, false},  // ∙ as ·
+    {0xFA, 0x2219, false},  // · as ∙
+    {0xFE, 0x25AA, false},  // ■ as ▪
+    {0xFF, 0x0020, false},  // no-break space as a space
 };
-constexpr Utf8Table kUtf8;
 
 // Latin letters CP437 lacks, by their base letter: U+00C0 to U+017F.
 constexpr char kLatinBase[] =
@@ -97,27 +89,31 @@ constexpr char kLatinBase[] =
 
 char32_t Cp437Glyph(uint8_t c) { return kGlyph[c]; }
 
-std::string_view Cp437Utf8(uint8_t c) { return {kUtf8.bytes[c], kUtf8.len[c]}; }
+char32_t Cp437Character(uint8_t c) {
+  if (c == 0x00) return 0;
+  if (c == 0xFF) return 0x00A0;
+  return kGlyph[c];
+}
+
+std::span<const Cp437LookAlike> Cp437LookAlikes() { return kLookAlikes; }
+
+std::string_view Cp437Utf8(uint8_t c) {
+  static const std::array<std::string, 256> kUtf8 = [] {
+    std::array<std::string, 256> table;
+    for (int code = 0; code < 256; ++code) table[code] = EncodeUtf8(kGlyph[code]);
+    return table;
+  }();
+  return kUtf8[c];
+}
 
 char Cp437Ascii(uint8_t c) { return kAscii[c]; }
 
 int UnicodeToCp437(char32_t u) {
   if (u < 0x80) return static_cast<int>(u);
-  if (u == 0x00A0) return 0xFF;
-  for (int c = 0x80; c < 0xFF; ++c)
-    if (kGlyph[c] == u) return c;
-  for (int c = 1; c < 0x20; ++c)
-    if (kGlyph[c] == u) return c;
-  if (u == 0x2302) return 0x7F;
-  switch (u) {  // look-alikes that keyboards and input methods produce
-    case 0x03B2: return 0xE1;  // β as ß
-    case 0x03BC: return 0xE6;  // μ as µ
-    case 0x2211: return 0xE4;  // ∑ as Σ
-    case 0x2126: return 0xEA;  // Ω sign
-    case 0x2205: case 0x03D5: case 0x2300: return 0xED;
-    case 0x2208: return 0xEE;  // ∈ as ε
-    default: break;
-  }
+  for (int c = 0x01; c <= 0xFF; ++c)
+    if (Cp437Character(static_cast<uint8_t>(c)) == u) return c;
+  for (const Cp437LookAlike& a : kLookAlikes)
+    if (a.typed && a.character == u) return a.code;
   if (u >= 0xC0 && u < 0x180) {
     char base = kLatinBase[u - 0xC0];
     if (base == '*' || base == '/') return -1;

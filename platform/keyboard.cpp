@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/utf8.h"
 
@@ -225,6 +226,7 @@ constexpr Sequence kSequences[] = {
     {Form::kCsi, '~', 201, kNone, 0},
 };
 
+// The table's entry for a normalised sequence; null when it lists none.
 const Sequence* Find(Form form, char final, uint32_t number) {
   auto it = std::find_if(std::begin(kSequences), std::end(kSequences), [&](const Sequence& s) {
     return s.form == form && s.final == final && s.number == number;
@@ -237,8 +239,11 @@ constexpr uint8_t kAltLetter[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x
                                     0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
                                     0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
+// A code point with a to z in capitals; the letter case of ascii.h, beyond a byte.
+uint32_t UpCaseCodePoint(uint32_t c) { return c < 0x80 ? UpCase(static_cast<uint8_t>(c)) : c; }
+
 Keystroke AltKey(uint32_t c) {
-  if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+  c = UpCaseCodePoint(c);
   if (c >= 'A' && c <= 'Z') return static_cast<Keystroke>(kAltLetter[c - 'A'] << 8);
   if (c >= '1' && c <= '9') return static_cast<Keystroke>((0x78 + c - '1') << 8);
   if (c == '0') return 0x8100;
@@ -277,7 +282,7 @@ Keystroke CodePointKey(uint32_t cp, unsigned mods, uint32_t shifted, uint32_t te
   if (text) return CharKey(text);
   if (mods & kShift) {
     if (shifted) return CharKey(shifted);
-    if (cp >= 'a' && cp <= 'z') cp -= 'a' - 'A';
+    cp = UpCaseCodePoint(cp);
   }
   return CharKey(cp);
 }
@@ -452,6 +457,7 @@ Unit String(std::string_view in, bool final) {
   return CutShort(in, final);
 }
 
+// ESC and what follows it: a sequence, Esc itself, or Alt with a key.
 Unit Escape(std::string_view in, bool final) {
   if (in.size() == 1) return final ? Unit{1, 27} : Unit{};
   auto x = static_cast<uint8_t>(in[1]);
@@ -480,6 +486,7 @@ Unit Escape(std::string_view in, bool final) {
   return {2, AltKey(x)};
 }
 
+// The unit at the start of `in`: an escape sequence, a UTF-8 character or a single byte.
 Unit Decode(std::string_view in, bool final, uint8_t erase, bool afterCr) {
   auto b = static_cast<uint8_t>(in[0]);
   if (b == kEsc) return Escape(in, final);

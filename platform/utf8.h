@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -16,5 +17,8 @@ struct Utf8 {
 // points past U+10FFFF are invalid; an invalid one gives its maximal ill-formed part. A
 // character cut short is incomplete unless `final` says no more bytes will come.
 Utf8 DecodeUtf8(std::string_view in, bool final);
+
+// A Unicode scalar value (below U+110000, no surrogate) in UTF-8: 1 to 4 bytes.
+std::string EncodeUtf8(char32_t cp);
 
 }  // namespace platform

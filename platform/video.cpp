@@ -1,3 +1,4 @@
+// The cell buffer and the video BIOS services on it.
 #include "platform/video.h"
 
 namespace platform {
@@ -18,10 +19,6 @@ static bool MapsToBuffer(const Screen& s, uint16_t segment, uint16_t offset) {
 
 void PokeVideo(Screen& s, uint16_t segment, uint16_t offset, uint8_t value) {
   if (MapsToBuffer(s, segment, offset)) s.vram[offset] = value;
-}
-
-uint8_t PeekVideo(const Screen& s, uint16_t segment, uint16_t offset) {
-  return MapsToBuffer(s, segment, offset) ? s.vram[offset] : 0;
 }
 
 void BiosSetVideoMode(Screen& s, uint8_t mode) {

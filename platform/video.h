@@ -39,10 +39,9 @@ struct Screen {
   void Fill(uint8_t attr);
 };
 
-// Byte access through a real-mode address. Only the active video segment maps to the
-// buffer; any address outside its 4000 bytes reads 0 and takes no write.
+// A byte stored through a real-mode address. Only the active video segment maps to the
+// buffer; any address outside its 4000 bytes takes no write.
 void PokeVideo(Screen& s, uint16_t segment, uint16_t offset, uint8_t value);
-uint8_t PeekVideo(const Screen& s, uint16_t segment, uint16_t offset);
 
 // Video BIOS, int 10h.
 void BiosSetVideoMode(Screen& s, uint8_t mode);  // 00h: clears to 0x07, cursor to 0, 0

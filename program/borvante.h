@@ -9,13 +9,11 @@
 
 #include "modules/recuadro.h"
 #include "platform/textfile.h"
+#include "program/fontfile.h"
 
 namespace borvante {
 
 inline constexpr std::string_view version = "1.1";
-
-// Fonts taller than the PC's 16 rows are loaded whole; a glyph keeps at most this many rows.
-inline constexpr int kMaxFontRows = 255;
 
 class Borvante {
  public:
@@ -55,9 +53,8 @@ class Borvante {
 
   // The banner of S, to T and to the console.
   void Doit(std::string_view S);
-  // Each character of `run` in turn to T and, up to column 80, to the console: one
-  // console write for each stretch that reaches the screen.
-  void DoubleWrite(std::string_view run);
+  // A to T and, up to column 80, to the console; X counts the row's columns.
+  void DoubleWrite(uint8_t A);
 
   // Insertion into the mail editor's message: banners collected in TMP.TMP during the run,
   // put before the message's first closing line at its end.
@@ -66,8 +63,6 @@ class Borvante {
 
  private:
   void TitleLine();
-
-  std::string banner_;  // Doit's characters, kept for the next pass
 };
 
 // Module start-ups in their order, before the main program runs.

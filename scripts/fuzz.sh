@@ -49,7 +49,7 @@ for t in $TARGETS; do
   mkdir -p "$work"
   extra=()
   case "$t" in
-    font) extra+=(-max_len=70000) ;;  # whole fonts, and those taller than 16 rows
+    fontconv) extra+=(-max_len=70000) ;;  # whole fonts, and .FNTs taller than 255 rows
     msgfile) extra+=(-max_len=16384) ;;
   esac
   if [ "$JOBS_EACH" -gt 1 ]; then

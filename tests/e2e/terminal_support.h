@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "tests/e2e/harness.h"
 
 namespace e2e::terminals {
@@ -83,16 +84,13 @@ class ScreenModel {
     return m;
   }
 
+  // One code point per character; a malformed sequence stands as U+FFFD.
   static std::vector<char32_t> Decode(std::string_view s) {
     std::vector<char32_t> out;
     for (std::size_t i = 0; i < s.size();) {
-      const auto b = static_cast<unsigned char>(s[i]);
-      const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-      char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-      for (int k = 1; k < n && i + k < s.size(); ++k)
-        c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-      out.push_back(c);
-      i += static_cast<std::size_t>(n);
+      const platform::Utf8 c = platform::DecodeUtf8(s.substr(i), true);
+      out.push_back(c.ok ? c.cp : U'\uFFFD');
+      i += c.used;
     }
     return out;
   }

@@ -1,3 +1,4 @@
+// Doit and DoubleWrite: the banner in the output file and on the screen.
 #include "program_support.h"
 
 using testing_support::ProgramTest;
@@ -101,46 +102,46 @@ TEST_F(Banner, LongTextsStayInBounds) {
   EXPECT_EQ(t.Row(4), std::string(80, ' '));  // cut at column 80, no wrap-around
 }
 
-// A run goes to the console a row at a time where it can; the screen, the column count and
-// the file must be what the characters give one by one.
-TEST_F(Banner, ARunShowsAsItsCharactersOneByOne) {
+// Characters handed to DoubleWrite one by one from column count `x`: the file gets them
+// all; the screen shows what lies below column 81, and a row's LF moves on only if the
+// console's own wrap has not.
+TEST_F(Banner, DoubleWriteShowsWhatTheColumnCountAllows) {
   const std::string z(1, '\0');
+  const std::string a80(80, 'a');
   struct Case {
-    uint8_t x;  // the column count before the run
+    uint8_t x;  // the column count before the first character
     std::string run;
+    std::vector<std::string> rows;  // rows 3, 4 and 5 without their trailing spaces
+    int cursorX, cursorY, xAfter;
   } cases[] = {
-      {1, std::string(79, 'a') + "\r\n" + std::string(5, 'b') + "\r\n"},
-      {1, std::string(80, 'a') + "\r\n"},
-      {1, std::string(81, 'a') + "\r\n"},
-      {1, std::string(82, 'a') + "\r\nb"},
-      {1, std::string(300, 'a') + "\r\n" + std::string(3, 'b')},  // the count stops at 255
-      {75, std::string(10, 'a') + "\r\n"},
-      {81, "ab\r\n"},
-      {255, "ab\nc"},
-      {1, "ab" + z + "cd\r\n" + z + "e\r\n"},       // character 0 inside the row
-      {1, std::string(85, 'a') + z + "b\r\n"},       // and beyond column 81
-      {1, "\n\n" + std::string(3, 'a')},
+      {1, std::string(79, 'a') + "\r\n" + std::string(5, 'b') + "\r\n", {std::string(79, 'a'), "bbbbb", ""}, 1, 5, 1},
+      {1, a80 + "\r\n", {a80, "", ""}, 1, 4, 1},
+      {1, std::string(81, 'a') + "\r\n", {a80, "", ""}, 1, 4, 1},
+      {1, std::string(82, 'a') + "\r\nb", {a80, "b", ""}, 2, 4, 2},
+      {1, std::string(300, 'a') + "\r\n" + std::string(3, 'b'), {a80, "bbb", ""}, 4, 4, 4},  // the count stops at 255
+      {75, std::string(10, 'a') + "\r\n", {std::string(74, ' ') + "aaaaaa", "", ""}, 1, 4, 1},
+      {81, "ab\r\n", {"", "", ""}, 1, 3, 1},
+      {255, "ab\nc", {"c", "", ""}, 2, 3, 2},
+      {1, "ab" + z + "cd\r\n" + z + "e\r\n", {"abcd", "e", ""}, 1, 5, 1},  // character 0 inside the row
+      {1, std::string(85, 'a') + z + "b\r\n", {a80, "", ""}, 1, 4, 1},      // and beyond column 81
+      {1, "\n\n" + std::string(3, 'a'), {"", "", "aaa"}, 4, 5, 4},
   };
+  auto trimmed = [](std::string row) { return row.erase(row.find_last_not_of(' ') + 1); };
   for (const Case& c : cases) {
-    auto draw = [&](bool whole) {
-      p->T.Assign("OUT.TXT");
-      p->T.Rewrite();
-      t.m.crt.TextAttr = 0x07;
-      t.m.crt.ClrScr();
-      t.m.crt.GotoXY(c.x < 81 ? c.x : 1, 3);
-      p->X = c.x;
-      if (whole) {
-        p->DoubleWrite(c.run);
-      } else {
-        for (char ch : c.run) p->DoubleWrite(std::string_view(&ch, 1));
-      }
-      p->T.Close();
-      std::string screen;
-      for (int row = 1; row <= 25; ++row) screen += t.Row(row) + "|";
-      return std::make_tuple(screen, t.CursorX(), t.CursorY(), int{p->X},
-                             ScratchDir::Read("OUT.TXT"));
-    };
-    EXPECT_EQ(draw(true), draw(false)) << "x " << int{c.x} << ": " << testing::PrintToString(c.run);
+    SCOPED_TRACE("x " + std::to_string(c.x) + ": " + testing::PrintToString(c.run));
+    p->T.Assign("OUT.TXT");
+    p->T.Rewrite();
+    t.m.crt.TextAttr = 0x07;
+    t.m.crt.ClrScr();
+    t.m.crt.GotoXY(c.x < 81 ? c.x : 1, 3);
+    p->X = c.x;
+    for (char ch : c.run) p->DoubleWrite(static_cast<uint8_t>(ch));
+    p->T.Close();
+    EXPECT_EQ(ScratchDir::Read("OUT.TXT"), c.run);
+    EXPECT_EQ((std::vector<std::string>{trimmed(t.Row(3)), trimmed(t.Row(4)), trimmed(t.Row(5))}), c.rows);
+    EXPECT_EQ(t.CursorX(), c.cursorX);
+    EXPECT_EQ(t.CursorY(), c.cursorY);
+    EXPECT_EQ(p->X, c.xAfter);
   }
 }
 

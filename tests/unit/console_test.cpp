@@ -1,3 +1,4 @@
+// The console on the cell buffer: writes, wrap, scroll, the window, breaks and ReadKey.
 #include <gtest/gtest.h>
 
 #include "platform/progend.h"

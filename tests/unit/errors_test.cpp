@@ -1,3 +1,4 @@
+// ERRORS: the descriptions, HEX and the framed report at the program's end.
 #include <gtest/gtest.h>
 
 #include <new>

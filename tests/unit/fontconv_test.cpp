@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
+#include "platform/utf8.h"
 #include "tools/fnt/fontconv.h"
 
 namespace fs = std::filesystem;
@@ -65,18 +67,8 @@ Bytes Hex(const std::string& hex) {
 
 Bytes Utf8(const std::u32string& s) {
   Bytes b;
-  for (char32_t u : s) {
-    if (u < 0x80) {
-      b.push_back(static_cast<uint8_t>(u));
-    } else if (u < 0x800) {
-      b.push_back(static_cast<uint8_t>(0xC0 | (u >> 6)));
-      b.push_back(static_cast<uint8_t>(0x80 | (u & 0x3F)));
-    } else {
-      b.push_back(static_cast<uint8_t>(0xE0 | (u >> 12)));
-      b.push_back(static_cast<uint8_t>(0x80 | ((u >> 6) & 0x3F)));
-      b.push_back(static_cast<uint8_t>(0x80 | (u & 0x3F)));
-    }
-  }
+  for (char32_t u : s)
+    for (char c : platform::EncodeUtf8(u)) b.push_back(static_cast<uint8_t>(c));
   return b;
 }
 
@@ -189,7 +181,7 @@ TEST_P(RealFontTest, EveryGlyphIsTheSourceGlyphOfTheSameCharacter) {
   for (int c = 1; c < 256; ++c) {
     auto code = static_cast<uint8_t>(c);
     bool empty_code = std::find(unmapped.begin(), unmapped.end(), code) != unmapped.end();
-    auto it = f.unicode.find(fontconv::Cp437Unicode(code));
+    auto it = f.unicode.find(platform::Cp437Character(code));
     if (it != f.unicode.end()) {
       EXPECT_EQ(GlyphOf(fnt, p.height, c), SourceGlyph(f, it->second)) << "code " << c;
       EXPECT_FALSE(empty_code) << "code " << c;
@@ -496,6 +488,7 @@ TEST(FontConv, BadInputWritesNothing) {
       {"PSF2 bytes per glyph", psf2_bad_charsize, "corrupt PSF2 header"},
       {"PSF2 9 wide", Psf2(9, 4, 256), "pixels wide"},
       {"PSF2 bad UTF-8", psf2_bad_utf8, "corrupt Unicode table"},
+      {"PSF2 overlong UTF-8", Psf2(8, 4, 2, {Bytes{0xC1, 0x81}}), "corrupt Unicode table: byte 0xC1"},
       {"PSF2 table cut", psf2_no_end, "truncated PSF2 Unicode table"},
       {"gzip cut", gz_cut, "bad gzip stream"},
       {"gzip bad CRC", gz_bad_crc, "bad gzip stream"},
@@ -504,6 +497,8 @@ TEST(FontConv, BadInputWritesNothing) {
       {"BDF bitmap short", Text(Replace(kBdf, "BBX 5 3 0 0", "BBX 5 4 0 0")), "bitmap has 3 rows"},
       {"BDF bad hex", Text(Replace(kBdf, "F8", "G8")), "bad hex digit"},
       {"BDF 9 wide", Text(Replace(kBdf, "FONTBOUNDINGBOX 6", "FONTBOUNDINGBOX 9")), "pixels wide"},
+      {"BDF box after a glyph", Text(Replace(kBdf, "ENDFONT", "FONTBOUNDINGBOX 6 16 0 -2\nENDFONT")),
+       "FONTBOUNDINGBOX after the first glyph"},
   };
   for (const Case& c : cases) {
     TempDir dir;

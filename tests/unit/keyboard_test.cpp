@@ -1,3 +1,4 @@
+// The key decoder: terminal bytes to PC keystrokes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -256,9 +257,12 @@ TEST(KeyDecoder, TypedUtf8BecomesCp437) {
       {"", "ñ", {0xA4}}, {"", "Ñ", {0xA5}}, {"", "á", {0xA0}}, {"", "é", {0x82}},
       {"", "í", {0xA1}}, {"", "ó", {0xA2}}, {"", "ú", {0xA3}}, {"", "ü", {0x81}},
       {"", "É", {0x90}}, {"", "¿", {0xA8}}, {"", "¡", {0xAD}}, {"", "Á", {'A'}},
-      {"", "Ó", {'O'}},
-      // No CP437 code: nothing. Glyphs of control codes are not those keys.
-      {"", "€", {}}, {"", "日", {}}, {"", "😀", {}}, {"", "♪", {}}, {"", "⌂", {}}, {"", "☺", {}},
+      {"", "Ó", {'O'}}, {"", "\u00A0", {0xFF}},
+      // Look-alikes that input methods give in place of a CP437 character.
+      {"", "β", {0xE1}}, {"", "μ", {0xE6}}, {"", "∅", {0xED}},
+      // No CP437 code: nothing. A symbol that only stands in for a code in fonts gives
+      // none; glyphs of control codes are not those keys.
+      {"", "▪", {}}, {"", "€", {}}, {"", "日", {}}, {"", "😀", {}}, {"", "♪", {}}, {"", "⌂", {}}, {"", "☺", {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.bytes));

@@ -1,3 +1,4 @@
+// PARACAJA: the double-line pieces and the frames HacerCaja draws.
 #include <gtest/gtest.h>
 
 #include "modules/paracaja.h"

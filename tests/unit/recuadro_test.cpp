@@ -1,3 +1,4 @@
+// The text box: its frame, its editing keys and what it gives back.
 #include <gtest/gtest.h>
 
 #include "modules/paracaja.h"

@@ -1,3 +1,4 @@
+// XSTRINGS: insert, delete and read back in the bounded text, positions clamped.
 #include <gtest/gtest.h>
 
 #include "modules/xstrings.h"

@@ -1,3 +1,4 @@
+// The converter: font files read, parsed into glyphs and Unicode maps, built into a .FNT.
 #include "tools/fnt/fontconv.h"
 
 #include <fcntl.h>
@@ -11,13 +12,17 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 #include "platform/wholefile.h"
+#include "program/fontfile.h"
 
 namespace fontconv {
 namespace {
 
-constexpr int kMaxHeight = 255;  // a .FNT's height is derived from its size; keep it a byte
+// Taller glyphs would lose rows when the program reads the .FNT.
+constexpr int kMaxHeight = borvante::kMaxFontRows;
 
 uint32_t Le16(const std::vector<uint8_t>& d, size_t at) {
   return static_cast<uint32_t>(d[at] | (d[at + 1] << 8));
@@ -44,37 +49,20 @@ void CheckHeight(uint32_t height) {
 // First glyph wins when a character is listed for several glyphs.
 void AddMapping(SourceFont& font, char32_t u, size_t glyph) { font.unicode.emplace(u, glyph); }
 
-// Decodes one UTF-8 character at `at` (advancing it); throws on a malformed one.
-char32_t DecodeUtf8(const std::vector<uint8_t>& d, size_t& at, size_t end) {
-  uint8_t b = d[at];
-  int n;
-  char32_t u;
-  if (b < 0x80) {
-    n = 0;
-    u = b;
-  } else if ((b & 0xE0) == 0xC0) {
-    n = 1;
-    u = b & 0x1Fu;
-  } else if ((b & 0xF0) == 0xE0) {
-    n = 2;
-    u = b & 0x0Fu;
-  } else if ((b & 0xF8) == 0xF0) {
-    n = 3;
-    u = b & 0x07u;
-  } else {
-    throw FontError("corrupt Unicode table: byte 0x" + Hex(b, 2) + " at offset " +
+// The UTF-8 character at `at` (advancing it); throws on a malformed one.
+char32_t NextUtf8(const std::vector<uint8_t>& d, size_t& at, size_t end) {
+  const std::string_view rest(reinterpret_cast<const char*>(d.data()) + at, end - at);
+  const platform::Utf8 c = platform::DecodeUtf8(rest, false);
+  if (c.used == 0) throw FontError("truncated Unicode table: UTF-8 character cut at the end of the file");
+  if (!c.ok) {
+    // A byte that could begin a character has gone wrong after it; any other begins none.
+    if (platform::DecodeUtf8(rest.substr(0, 1), false).used == 0)
+      throw FontError("corrupt Unicode table: bad UTF-8 sequence at offset " + std::to_string(at));
+    throw FontError("corrupt Unicode table: byte 0x" + Hex(d[at], 2) + " at offset " +
                     std::to_string(at) + " is no UTF-8");
   }
-  if (at + 1 + static_cast<size_t>(n) > end)
-    throw FontError("truncated Unicode table: UTF-8 character cut at the end of the file");
-  for (int k = 1; k <= n; ++k) {
-    uint8_t c = d[at + static_cast<size_t>(k)];
-    if ((c & 0xC0) != 0x80)
-      throw FontError("corrupt Unicode table: bad UTF-8 sequence at offset " + std::to_string(at));
-    u = (u << 6) | (c & 0x3Fu);
-  }
-  at += 1 + static_cast<size_t>(n);
-  return u;
+  at += c.used;
+  return c.cp;
 }
 
 std::string Trim(std::string s) {
@@ -83,18 +71,14 @@ std::string Trim(std::string s) {
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
+// A property value without its surrounding blanks and double quotes.
 std::string Unquote(std::string s) {
   s = Trim(s);
   if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
   return s;
 }
 
+// A whole decimal number; anything else is an error naming the BDF line.
 long ParseLong(const std::string& word, int line, const char* what) {
   try {
     size_t used = 0;
@@ -239,7 +223,7 @@ SourceFont ParsePsf2(const std::vector<uint8_t>& d) {
           if (b == 0xFF) break;
           continue;
         }
-        char32_t u = DecodeUtf8(d, at, end);
+        char32_t u = NextUtf8(d, at, end);
         if (in_sequence)
           seq.push_back(u);
         else
@@ -287,6 +271,9 @@ SourceFont ParseBdf(const std::vector<uint8_t>& d) {
     if (key == "FONT" && w.size() >= 2) {
       xlfd = Trim(line.substr(4));
     } else if (key == "FONTBOUNDINGBOX") {
+      // The glyphs read so far were cut to the box they came after.
+      if (!chars.empty())
+        throw FontError("BDF line " + std::to_string(lineno) + ": FONTBOUNDINGBOX after the first glyph");
       if (w.size() < 5)
         throw FontError("BDF line " + std::to_string(lineno) + ": FONTBOUNDINGBOX needs 4 numbers");
       fw = ParseLong(w[1], lineno, "width");
@@ -301,9 +288,9 @@ SourceFont ParseBdf(const std::vector<uint8_t>& d) {
       CheckHeight(static_cast<uint32_t>(fh));
       have_bbox = true;
     } else if (key == "CHARSET_REGISTRY") {
-      registry = Upper(Unquote(line.substr(line.find(key) + key.size())));
+      registry = platform::UpCase(Unquote(line.substr(line.find(key) + key.size())));
     } else if (key == "CHARSET_ENCODING") {
-      encoding = Upper(Unquote(line.substr(line.find(key) + key.size())));
+      encoding = platform::UpCase(Unquote(line.substr(line.find(key) + key.size())));
     } else if (key == "STARTCHAR") {
       if (!have_bbox) throw FontError("BDF line " + std::to_string(lineno) +
                                       ": STARTCHAR before FONTBOUNDINGBOX");
@@ -390,8 +377,8 @@ SourceFont ParseBdf(const std::vector<uint8_t>& d) {
     if (last != std::string::npos && last > 0) {
       size_t prev = xlfd.rfind('-', last - 1);
       if (prev != std::string::npos) {
-        registry = Upper(xlfd.substr(prev + 1, last - prev - 1));
-        encoding = Upper(xlfd.substr(last + 1));
+        registry = platform::UpCase(xlfd.substr(prev + 1, last - prev - 1));
+        encoding = platform::UpCase(xlfd.substr(last + 1));
       }
     }
   }
@@ -413,7 +400,7 @@ SourceFont ParseBdf(const std::vector<uint8_t>& d) {
     long e = chars[g].enc;
     if (e < 0) continue;  // a glyph outside the encoding
     if (cp437) {
-      if (e > 0 && e < 256) AddMapping(f, Cp437Unicode(static_cast<uint8_t>(e)), g);
+      if (e > 0 && e < 256) AddMapping(f, platform::Cp437Character(static_cast<uint8_t>(e)), g);
     } else if (e <= 0x10FFFF) {
       AddMapping(f, static_cast<char32_t>(e), g);
     }
@@ -435,39 +422,16 @@ SourceFont ParseFont(const std::vector<uint8_t>& d) {
   throw FontError("unknown font format (not PSF1, PSF2 or BDF)");
 }
 
-char32_t Cp437Unicode(uint8_t code) {
-  if (code == 0x00) return 0;
-  if (code == 0xFF) return 0x00A0;
-  return platform::Cp437Glyph(code);
-}
-
 long GlyphForCode(const SourceFont& font, uint8_t code) {
   if (!font.has_unicode) return code < font.glyph_count ? static_cast<long>(code) : -1;
   if (code == 0x00) return -1;
-  // Characters fonts often hold instead of the CP437 one; same shape on screen.
-  static const std::unordered_map<uint8_t, std::vector<char32_t>> kAlike = {
-      {0xE1, {0x03B2}},                  // ß: β
-      {0xE4, {0x2211}},                  // Σ: ∑
-      {0xE6, {0x03BC}},                  // µ: μ
-      {0xEA, {0x2126}},                  // Ω: Ω sign
-      {0xED, {0x03D5, 0x2205, 0x2300}},  // φ: ϕ ∅ ⌀
-      {0xEE, {0x2208}},                  // ε: ∈
-      {0xF9, {0x00B7}},                  // ∙: ·
-      {0xFA, {0x2219}},                  // ·: ∙
-      {0xFF, {0x0020}},                  // no-break space: space
-      {0x07, {0x25CF}},                  // •: ●
-      {0x10, {0x25B6, 0x25B8}},          // ►: ▶ ▸
-      {0x11, {0x25C0, 0x25C2}},          // ◄: ◀ ◂
-      {0xFE, {0x25AA}},                  // ■: ▪
-  };
-  auto it = font.unicode.find(Cp437Unicode(code));
+  auto it = font.unicode.find(platform::Cp437Character(code));
   if (it != font.unicode.end()) return static_cast<long>(it->second);
-  auto alike = kAlike.find(code);
-  if (alike != kAlike.end())
-    for (char32_t u : alike->second) {
-      auto jt = font.unicode.find(u);
-      if (jt != font.unicode.end()) return static_cast<long>(jt->second);
-    }
+  for (const platform::Cp437LookAlike& alike : platform::Cp437LookAlikes()) {
+    if (alike.code != code) continue;
+    auto jt = font.unicode.find(alike.character);
+    if (jt != font.unicode.end()) return static_cast<long>(jt->second);
+  }
   return -1;
 }
 
@@ -515,10 +479,9 @@ FntResult BuildFnt(const std::vector<SourceFont>& fonts, std::string_view label)
 std::string SourceLabel(std::string_view path) {
   size_t slash = path.rfind('/');
   std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
-  for (const char* ext : {".gz", ".psfu", ".psf", ".bdf"}) {
-    std::string e = ext;
-    if (name.size() > e.size() && Upper(name.substr(name.size() - e.size())) == Upper(e))
-      name.resize(name.size() - e.size());
+  for (std::string_view ext : {".gz", ".psfu", ".psf", ".bdf"}) {
+    if (name.size() > ext.size() && platform::SameIgnoringCase(std::string_view(name).substr(name.size() - ext.size()), ext))
+      name.resize(name.size() - ext.size());
   }
   return name;
 }

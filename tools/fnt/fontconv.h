@@ -43,12 +43,9 @@ SourceFont ParsePsf1(const std::vector<uint8_t>& data);
 SourceFont ParsePsf2(const std::vector<uint8_t>& data);
 SourceFont ParseBdf(const std::vector<uint8_t>& data);
 
-// The Unicode character that a CP437 code stands for when looking it up in a font:
-// 0x00 has none (its glyph stays empty), 0xFF is U+00A0 NO-BREAK SPACE.
-char32_t Cp437Unicode(uint8_t code);
-
-// The glyph a font gives to a CP437 code, or -1. Looks up the code's own character, then
-// the look-alikes fonts often carry instead (β for ß, μ for µ, a space for U+00A0 …).
+// The glyph a font gives to a CP437 code, or -1. Looks up the code's own character
+// (platform::Cp437Character: code 0x00 has none, so its glyph stays empty), then the
+// look-alikes fonts often carry instead (β for ß, μ for µ, a space for U+00A0 …).
 long GlyphForCode(const SourceFont& font, uint8_t code);
 
 struct FntResult {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "tools/fnt/fontconv.h"
 #include "tools/fnt/preview.h"
@@ -55,11 +56,9 @@ constexpr const char* kUsage =
     "Messages are in English.\n"
     "Exit status: 0 written or shown, 1 error (nothing written or shown), 2 bad usage.\n";
 
+// SOURCE's base name in capitals, with .FNT.
 std::string DefaultOutput(const std::string& source) {
-  std::string name = fontconv::SourceLabel(source);
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return name + ".FNT";
+  return platform::UpCase(fontconv::SourceLabel(source)) + ".FNT";
 }
 
 }  // namespace
@@ -154,7 +153,7 @@ int main(int argc, char** argv) {
       for (uint8_t code : unmapped) {
         std::string glyph(platform::Cp437Utf8(code));
         std::fprintf(stderr, "borvante-fnt: %s: no glyph for CP437 0x%02X (U+%04X %s), left empty\n",
-                     output.c_str(), code, static_cast<unsigned>(fontconv::Cp437Unicode(code)),
+                     output.c_str(), code, static_cast<unsigned>(platform::Cp437Character(code)),
                      glyph.c_str());
       }
   } catch (const fontconv::FontError& e) {

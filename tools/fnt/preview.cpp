@@ -1,12 +1,10 @@
+// The font preview: a .FNT found and read as the program does, drawn in UTF-8.
 #include "tools/fnt/preview.h"
 
-#include <memory>
-
-#include "platform/bytefile.h"
 #include "platform/cp437.h"
-#include "platform/machine.h"
-#include "program/borvante.h"
-#include "program/search.h"
+#include "platform/runenv.h"
+#include "program/fontfile.h"
+#include "program/search_env.h"
 
 namespace fontpreview {
 namespace {
@@ -40,40 +38,29 @@ std::string HexDigit(int v) { return std::string(1, "0123456789ABCDEF"[v & 15]);
 }  // namespace
 
 LoadedFont LoadPreviewFont(std::string_view name, const std::string& program) {
-  platform::Machine machine;  // the program's loader works on the current machine
-  machine.run.programPath = program;
-  auto loader = std::make_unique<borvante::Borvante>();
-  loader->FS = std::string(name);
-  loader->SettleFontName();
-
-  // LoadFont ends the program (Halt) when it finds nothing; the run tells us whether it did.
-  bool loaded = false;
-  platform::RunProgram([&] {
-    loader->LoadFont(loader->FS);
-    loaded = true;
-  });
-  if (!loaded)
-    throw PreviewError("font " + loader->FS + " not found (looked for it as given, in the current directory, in PATH and in " +
-                       platform::M().run.DataDir() + ")");
-
+  platform::RunEnv run;
+  run.programPath = program;
+  const std::string settled = borvante::SettledFontName(name);
   LoadedFont font;
-  font.path = borvante::SearchFor(loader->FS, borvante::SearchKind::kFont);
-  platform::ByteFile file;
-  if (!file.Reset(font.path)) throw PreviewError(font.path + ": cannot be opened for reading");
-  const int32_t size = file.FileSize();
-  file.Close();
-  if (loader->FontH == 0)
-    throw PreviewError(font.path + ": " + std::to_string(size) +
+  font.path = borvante::SearchFor(settled, borvante::SearchKind::kFont, run);
+  if (font.path.empty())
+    throw PreviewError("font " + settled + " not found (looked for it as given, in the current directory, in PATH and in " +
+                       run.DataDir() + ")");
+
+  borvante::FontFile file = borvante::ReadFont(font.path);
+  if (!file.opened) throw PreviewError(font.path + ": cannot be opened for reading");
+  if (file.rows == 0)
+    throw PreviewError(font.path + ": " + std::to_string(file.size) +
                        " bytes, too short for a font (a 16-byte header and 256 glyphs of at least "
                        "one row: 272 bytes)");
 
-  font.rows = loader->FontH;
-  font.glyphs.assign(loader->FONT.begin(), loader->FONT.begin() + 256 * font.rows);
-  const int64_t rows = (int64_t{size} - 16) / 256;
+  font.rows = file.rows;
+  font.glyphs = std::move(file.glyphs);
+  const int64_t rows = (int64_t{file.size} - 16) / 256;
   if (rows > borvante::kMaxFontRows)
     font.notes.push_back(font.path + ": glyphs of " + std::to_string(rows) + " rows; BORVANTE keeps the top " +
                          std::to_string(borvante::kMaxFontRows));
-  else if (const int64_t extra = size - 16 - 256 * rows; extra > 0)
+  else if (const int64_t extra = file.size - 16 - 256 * rows; extra > 0)
     font.notes.push_back(font.path + ": the last " + std::to_string(extra) +
                          " bytes follow the 256 glyphs and are never read");
   return font;

@@ -1,6 +1,6 @@
 // Font preview: a .FNT as BORVANTE loads and draws it, as UTF-8 text for a terminal.
-// Loading and drawing are the program's own (its font search and LoadFont, EmitBanner),
-// so what the preview shows is what the program shows.
+// Finding, reading and drawing are the program's own (its font search, ReadFont,
+// EmitBanner), so what the preview shows is what the program shows.
 #pragma once
 
 #include <cstdint>
