@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/e2e/harness.h"
+#include "tests/support/pty/harness.h"
 
 namespace e2e::terminals {
 
