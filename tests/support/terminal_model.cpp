@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/cp437.h"
 
@@ -221,21 +222,24 @@ std::optional<std::string> FirstMismatch(const TermModel& t, const platform::Scr
     for (int c = 0; c < std::min(o.cols, platform::kScreenCols); ++c) {
       const TermModel::Cell& cell = t.At(c, r);
       const uint8_t ch = s.Char(c, r), a = s.Attr(c, r);
-      const std::string glyph = o.glyphs == platform::GlyphMode::kAscii
-                                    ? std::string(1, platform::Cp437Ascii(ch))
-                                    : std::string(platform::Cp437Utf8(ch));
-      const std::string where = "cell " + std::to_string(c) + "," + std::to_string(r) + ": ";
-      if (cell.glyph != glyph) return where + "glyph \"" + cell.glyph + "\", not \"" + glyph + "\"";
+      const char ascii = platform::Cp437Ascii(ch);
+      const std::string_view glyph = o.glyphs == platform::GlyphMode::kAscii
+                                         ? std::string_view(&ascii, 1)
+                                         : platform::Cp437Utf8(ch);
+      auto where = [&](const std::string& what) {
+        return "cell " + std::to_string(c) + "," + std::to_string(r) + ": " + what;
+      };
+      if (cell.glyph != glyph)
+        return where("glyph \"" + cell.glyph + "\", not \"" + std::string(glyph) + "\"");
       const bool blank = glyph == " ";
       if (o.colour == ColourMode::kNone) {
-        if (cell.fg != -1 || cell.bg != -1) return where + "a colour without colours";
-        if (cell.reverse != (((a >> 4) & 7) == 7)) return where + "reverse video wrong";
+        if (cell.fg != -1 || cell.bg != -1) return where("a colour without colours");
+        if (cell.reverse != (((a >> 4) & 7) == 7)) return where("reverse video wrong");
       } else {
-        if (cell.bg != ((a >> 4) & 7)) return where + "background " + std::to_string(cell.bg);
-        if (!blank && cell.fg != (a & 15))
-          return where + "foreground " + std::to_string(cell.fg);
+        if (cell.bg != ((a >> 4) & 7)) return where("background " + std::to_string(cell.bg));
+        if (!blank && cell.fg != (a & 15)) return where("foreground " + std::to_string(cell.fg));
       }
-      if (!blank && cell.blink != ((a & 0x80) != 0)) return where + "blink wrong";
+      if (!blank && cell.blink != ((a & 0x80) != 0)) return where("blink wrong");
     }
   }
   return std::nullopt;
