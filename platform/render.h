@@ -88,9 +88,11 @@ class ScreenRenderer {
   Pen Shows(Pen pen, uint8_t ch) const;
   Look LookOf(uint8_t ch, Pen pen) const { return {glyph_[ch], Shows(pen, ch)}; }
 
+  // Appends what brings one row of the terminal up to the buffer's.
   void DrawRow(std::string& out, int row, const Screen& screen);
   // The SGR parameters that turn `from` into `to`, e.g. "93;41"; empty when they agree.
   std::string SgrDelta(Pen from, Pen to) const;
+  // Sets the terminal's pen so it draws a cell that wants `need`; a blank needs its paper only.
   std::string SetPen(Pen need, bool blank);
   // `glyphFollows`: a glyph is written right after, so a pending wrap may take it there.
   std::string MoveTo(int row, int col, const Screen& screen, bool glyphFollows);
