@@ -37,7 +37,7 @@
 
 #include "bench/bound.h"
 #include "bench/shim.h"
-#include "tests/e2e/harness.h"
+#include "tests/support/pty/harness.h"
 
 namespace {
 

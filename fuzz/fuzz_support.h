@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "platform/machine.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fuzzing {
 
@@ -32,21 +32,16 @@ namespace fuzzing {
 // configuration directories lie inside it and are never created). The current directory
 // stays, since libFuzzer's corpus paths may be relative to it.
 inline const std::string& Sandbox() {
-  // Kept for the whole process: the clean-up at exit still needs the name.
-  static const std::string* const dir = [] {
-    const char* base = std::getenv("TMPDIR");
-    if (!base || !*base) base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    auto* path = new std::string(std::string(base) + "/borvante-fuzz-XXXXXX");
-    if (!::mkdtemp(path->data())) Fail("no scratch directory");
-    ::setenv("PATH", path->c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (*path + "/config").c_str(), 1);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(Sandbox(), ec);
-    });
-    return path;
+  // Kept for the whole process and removed at its exit.
+  static testing_support::TempDir* const dir = [] {
+    auto* made = new testing_support::TempDir(
+        "borvante-fuzz", ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+    ::setenv("PATH", made->path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (made->path() + "/config").c_str(), 1);
+    std::atexit([] { delete dir; });
+    return made;
   }();
-  return *dir;
+  return dir->path();
 }
 
 // The machine the program's code reaches through M(): no keyboard, no display.

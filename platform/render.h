@@ -4,10 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "platform/cursor_move.h"
 #include "platform/terminfo.h"
 #include "platform/video.h"
 
@@ -67,57 +68,37 @@ class ScreenRenderer {
   std::string ResetSequence() const;
 
  private:
-  // The terminal's SGR state (its pen) packed in the bit positions a look uses:
-  // foreground + 1 in bits 8-12 (0 = default), background + 1 in bits 13-17, blink
-  // bit 18, reverse bit 19. Colours are PC numbers; 0 is the reset state.
-  using Pen = uint32_t;
-  // A cell as it looks: normalised glyph in bits 0-7 and the parts of its pen that show.
-  using Look = uint32_t;
-  static constexpr Look kUnknown = 0xFFFFFFFFu;
-  static constexpr Pen kFgBits = 31u << 8;
-  static constexpr Pen kBgBits = 31u << 13;
-  static constexpr Pen kBlinkBit = 1u << 18;
-  static constexpr Pen kReverseBit = 1u << 19;
-  static constexpr Pen kPaperBits = kBgBits | kReverseBit;  // all a blank shows
-  // Room one cell may need: the longest move (8 bytes inside 80 x 25), SGR (42 with
-  // true colour) and glyph (3, stored as 4).
-  static constexpr size_t kCellRoom = 64;
-
-  // An SGR parameter for one colour, e.g. "94" or "38;2;85;85;255".
-  struct Param {
-    char text[19];
-    uint8_t len;
+  // The terminal's SGR state: what the next glyph is drawn with.
+  struct Pen {
+    uint8_t fg = 0;  // PC colour + 1; 0 = the terminal's default
+    uint8_t bg = 0;
+    bool blink = false;
+    bool reverse = false;
+    bool operator==(const Pen&) const = default;
+  };
+  // A cell as the terminal shows it: the normalised glyph (cells that look the same
+  // compare equal) and what of its pen shows with it.
+  struct Look {
+    uint8_t glyph = 0;
+    Pen pen;
+    bool operator==(const Look&) const = default;
   };
 
   void BuildTables();
-  // The buffer with `more` bytes free after `used`.
-  char* Room(size_t used, size_t more) {
-    return buf_.size() < used + more ? Grow(used + more) : buf_.data();
-  }
-  char* Grow(size_t size);
+  bool IsBlank(uint8_t ch) const { return glyph_[ch] == ' '; }
+  // What of `pen` shows with `ch`: all of it, or only the paper of a blank.
+  Pen Shows(Pen pen, uint8_t ch) const;
+  Look LookOf(uint8_t ch, Pen pen) const { return {glyph_[ch], Shows(pen, ch)}; }
 
-  // The writers below append at `p` and return the new end; the room is the caller's.
-  char* DrawRow(char* p, int row, const uint8_t* cells, const uint8_t* old,
-                const Screen& screen);
-  // Draws cells from `c` on while they need neither a move nor a colour change; stops at
-  // the first that does, or at `cols`. A leaf, so its loop keeps its state in registers.
-  struct Run {
-    char* p;
-    int c;   // where it stopped
-    int at;  // the cursor's column afterwards
-  };
-  template <bool kDiff>
-  Run DrawRun(char* p, int c, int at, int cols, Pen pen, const uint8_t* cells,
-              const uint8_t* old, Look* shown) const;
-  char* PutSgr(char* p, bool blank, Pen need);
-  size_t DeltaLen(Pen from, Pen to) const;
-  char* PutDelta(char* p, Pen from, Pen to) const;
+  // Appends what brings one row of the terminal up to the buffer's.
+  void DrawRow(std::string& out, int row, const Screen& screen);
+  // The SGR parameters that turn `from` into `to`, e.g. "93;41"; empty when they agree.
+  std::string SgrDelta(Pen from, Pen to) const;
+  // Sets the terminal's pen so it draws a cell that wants `need`; a blank needs its paper only.
+  std::string SetPen(Pen need, bool blank);
   // `glyphFollows`: a glyph is written right after, so a pending wrap may take it there.
-  char* PutMove(char* p, int row, int col, const Screen& screen, bool glyphFollows);
-  int BridgeLen(int row, int fromCol, int toCol, const Screen& screen) const;
-  char* PutBridge(char* p, int row, int fromCol, int toCol, const Screen& screen) const;
-  // Appends a move to the console's cursor through the buffer (Finish).
-  void AppendMove(std::string& out, int row, int col, const Screen& screen);
+  std::string MoveTo(int row, int col, const Screen& screen, bool glyphFollows);
+  std::optional<std::string> Bridge(int row, int fromCol, int toCol, const Screen& screen) const;
 
   std::string_view CursorStyle(uint16_t shape) const;
   std::string_view DefaultCursorStyle() const;
@@ -128,33 +109,24 @@ class ScreenRenderer {
 
   RenderOptions opt_;
 
-  // Per CP437 byte and per attribute, from the options. A cell's look is
-  // glyphLook_[char] | (pen_[attr] & showMask_[char]): the normalised glyph (cells that
-  // look the same compare equal), and of the pen what shows with it.
-  std::array<Look, 256> glyphLook_{};
-  std::array<Pen, 256> showMask_{};  // all of the pen, or only the paper of a blank
-  // Its bytes as sent, as four bytes in memory order, the fourth holding the length (a
-  // glyph has at most three): stored whole, the pointer moves on by the length.
-  std::array<uint32_t, 256> glyphWord_{};
-  std::array<Pen, 256> pen_{};        // the pen an attribute wants
-  std::array<Param, 17> fgParam_{};  // by colour + 1 (0: the default)
-  std::array<Param, 17> bgParam_{};
+  // Per CP437 byte and per attribute, from the options.
+  std::array<uint8_t, 256> glyph_{};          // the glyph it shows as, normalised
+  std::array<std::string, 256> glyphBytes_;   // its bytes as sent
+  std::array<Pen, 256> pen_{};                // the pen an attribute wants
+  std::array<std::string, 17> fgParam_;       // by colour + 1 (0: the default)
+  std::array<std::string, 17> bgParam_;
 
-  std::array<Look, kScreenCols * kScreenRows> shown_;
+  // What the terminal shows of each buffer cell; nothing where it is not known.
+  std::array<std::optional<Look>, kScreenCols * kScreenRows> shown_;
   // The buffer as the last update left the terminal: a row whose bytes are the same is
   // shown as it is and needs no look at its cells (most keys change one cell).
   std::array<uint8_t, kVideoBytes> drawn_{};
   bool drawnValid_ = false;
-  bool clear_ = false;        // a resize happened: erase before the redraw
-  Pen sgr_ = 0;               // the terminal's current SGR state
-  bool posKnown_ = false;     // false after writing the last column, and after a resize
-  // Just after a glyph in the terminal's last column: the next glyph lands at the start
-  // of the next row by the terminal's own wrap (a move of any kind cancels it).
-  bool wrapPending_ = false;
-  int curRow_ = 0, curCol_ = 0;
+  bool clear_ = false;  // a resize happened: erase before the redraw
+  Pen sgr_;             // the terminal's current SGR state
+  CursorAt cursor_;
   bool cursorVisible_ = true;
   std::string_view styleSent_;  // the cursor style in force; empty = the terminal's default
-  std::vector<char> buf_;       // where an update is put together
 };
 
 }  // namespace platform

@@ -12,7 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/harness.h"
+#include "tests/support/font_maker.h"
+#include "tests/support/pty/harness.h"
 
 namespace borvante_e2e {
 
@@ -21,24 +22,11 @@ using namespace e2e;
 inline constexpr std::string_view kPrompt = " Pulse una tecla para continuar...";
 inline constexpr std::string_view kBoxTop = "╔TEXTO═════╗";
 
-// A .FNT: 16 header bytes, then 256 glyphs of `height` rows; glyph(c) gives glyph c.
-template <typename Glyph>
-std::string MakeFont(int height, Glyph glyph) {
-  std::string f(16, 'h');
-  for (int c = 0; c < 256; ++c) {
-    const std::vector<std::uint8_t> rows = glyph(static_cast<std::uint8_t>(c));
-    for (int r = 0; r < height; ++r)
-      f += static_cast<char>(r < static_cast<int>(rows.size()) ? rows[r] : 0);
-  }
-  return f;
-}
-
 // Two rows per glyph: the code's own bits, then their complement. A banner row of this
 // font spells the text's CP437 codes in binary, so every character is told apart.
 inline std::string BinaryFont() {
-  return MakeFont(2, [](std::uint8_t c) {
-    return std::vector<std::uint8_t>{c, static_cast<std::uint8_t>(~c)};
-  });
+  return testing_support::MakeFont(
+      2, [](int c, int r) { return r == 0 ? c : ~c; }, std::string(16, 'h'));
 }
 
 // Pixel patterns: '#' a set pixel, '.' background, '+' shadow.

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/e2e/borvante_support.h"
-#include "tests/e2e/harness.h"
+#include "tests/support/pty/harness.h"
 
 namespace {
 

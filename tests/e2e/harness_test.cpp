@@ -1,6 +1,6 @@
 // The harness itself, driven with standard programs so it can be trusted
 // before the program under test exists.
-#include "tests/e2e/harness.h"
+#include "tests/support/pty/harness.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

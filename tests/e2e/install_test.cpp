@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/harness.h"
+#include "tests/support/pty/harness.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/utf8.h"
-#include "tests/e2e/harness.h"
+#include "tests/support/pty/harness.h"
 
 namespace e2e::terminals {
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/harness.h"
+#include "tests/support/pty/harness.h"
 #include "tests/e2e/terminal_support.h"
 
 namespace {

@@ -55,13 +55,11 @@ struct TestMachine {
 
 }  // namespace testing_support
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
+
+#include "tests/support/font_maker.h"
+#include "tests/support/scratch_dir.h"
 
 namespace testing_support {
 
@@ -70,8 +68,6 @@ namespace testing_support {
 class ScratchDir {
  public:
   ScratchDir() {
-    char tmpl[] = "/tmp/borvante-test-XXXXXX";
-    path_ = mkdtemp(tmpl);
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
     const char* p = std::getenv("PATH");
@@ -82,36 +78,19 @@ class ScratchDir {
   ~ScratchDir() {
     std::filesystem::current_path(old_);
     if (hadPath_) setenv("PATH", oldPath_.c_str(), 1);
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
   }
   const std::filesystem::path& path() const { return path_; }
   // The program as if installed in <dir>/bin, so its data directory is <dir>/share/borvante.
   std::string ProgramPath() const { return (path_ / "bin" / "borvante").string(); }
 
-  static void Write(const std::filesystem::path& p, std::string_view bytes) {
-    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  static std::string Read(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static void Write(const std::filesystem::path& p, std::string_view bytes) { WriteFile(p, bytes); }
+  static std::string Read(const std::filesystem::path& p) { return ReadFile(p).value_or(""); }
 
  private:
-  std::filesystem::path path_, old_;
+  TempDir dir_{"borvante-test"};  // removed last, once the test has left it
+  std::filesystem::path path_{dir_.path()}, old_;
   std::string oldPath_;
   bool hadPath_ = false;
 };
-
-// A font file: the header, then 256 glyphs of `rows` bytes; glyph(c, r) gives each byte.
-template <typename F>
-std::string MakeFont(int rows, F glyph, std::string_view header = "TEST FONT HEADER") {
-  std::string f(header.substr(0, 16));
-  f.resize(16, ' ');
-  for (int c = 0; c < 256; ++c)
-    for (int r = 0; r < rows; ++r) f.push_back(static_cast<char>(glyph(c, r)));
-  return f;
-}
 
 }  // namespace testing_support

@@ -1,4 +1,4 @@
-#include "tests/e2e/harness.h"
+#include "tests/support/pty/harness.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,8 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -50,36 +48,18 @@ int PcColour(const VTermColor& c, int dflt) {
 
 void SetCloexec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); }
 
-std::string MakeTempDir(std::string_view tag) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = (tmp && *tmp) ? tmp : "/tmp";
+// The prefix of a scratch directory's name, after the test that makes it.
+std::string TempPrefix(std::string_view tag) {
   std::string name(tag);
   for (char& ch : name)
     if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '.' && ch != '-') ch = '_';
-  std::string templ = base + "/borvante-e2e-" + name + "-XXXXXX";
-  if (!::mkdtemp(templ.data())) Throw("mkdtemp " + templ);
-  return templ;
+  return "borvante-e2e-" + name;
 }
 
 std::string CurrentTestTag() {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
   if (!info) return "session";
   return std::string(info->test_suite_name()) + "." + info->name();
-}
-
-bool KeepTmp() {
-  const char* keep = std::getenv("BORVANTE_KEEP_TMP");
-  return keep && *keep;
-}
-
-void RemoveTree(const std::string& path) {
-  if (path.empty()) return;
-  if (KeepTmp()) {
-    std::fprintf(stderr, "[e2e] kept %s\n", path.c_str());
-    return;
-  }
-  std::error_code ec;
-  fs::remove_all(path, ec);
 }
 
 std::string CellsToText(int cols, const VTermScreenCell* cells) {
@@ -237,31 +217,13 @@ std::string Escape(std::string_view bytes) {
   return out;
 }
 
-void WriteFile(const std::string& path, std::string_view bytes) {
-  const fs::path p(path);
-  if (p.has_parent_path()) fs::create_directories(p.parent_path());
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  f.close();
-  if (!f) throw std::runtime_error("cannot write " + path);
-}
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (f.bad()) return std::nullopt;
-  return data;
-}
-
 // ---------------------------------------------------------------------------
 // ScratchDir
 
-ScratchDir::ScratchDir() : path_(MakeTempDir(CurrentTestTag())) {}
-ScratchDir::~ScratchDir() { RemoveTree(path_); }
+ScratchDir::ScratchDir() : dir_(TempPrefix(CurrentTestTag())) {}
 
 std::string ScratchDir::operator/(std::string_view name) const {
-  return path_ + "/" + std::string(name);
+  return path() + "/" + std::string(name);
 }
 void ScratchDir::Write(std::string_view name, std::string_view bytes) const {
   WriteFile(*this / name, bytes);
@@ -276,7 +238,7 @@ bool ScratchDir::Exists(std::string_view name) const {
 void ScratchDir::MakeDir(std::string_view name) const { fs::create_directories(*this / name); }
 std::vector<std::string> ScratchDir::List() const {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(path())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -372,8 +334,8 @@ struct SessionCallbacks {
 TermSession::TermSession(Options opts) : opts_(std::move(opts)) {
   if (opts_.cols < 1 || opts_.rows < 1)
     throw std::invalid_argument("terminal size must be positive");
-  home_owned_ = MakeTempDir(CurrentTestTag() + "-home");
-  home_ = home_owned_;
+  home_dir_.emplace(TempPrefix(CurrentTestTag() + "-home"));
+  home_ = home_dir_->path();
   try {
     Start();
   } catch (...) {
@@ -502,8 +464,7 @@ void TermSession::Release() {
   master_ = slave_ = -1;
   if (vt_) vterm_free(vt_);
   vt_ = nullptr;
-  RemoveTree(home_owned_);
-  home_owned_.clear();
+  home_dir_.reset();
 }
 
 // ---------------------------------------------------------------------------

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+
 struct VTerm;
 struct VTermScreen;
 struct VTermState;
@@ -76,8 +78,8 @@ std::string Escape(std::string_view bytes);
 
 // Byte-exact file access. WriteFile creates missing parent directories and
 // throws std::runtime_error on failure; ReadFile gives nullopt if unreadable.
-void WriteFile(const std::string& path, std::string_view bytes);
-std::optional<std::string> ReadFile(const std::string& path);
+using testing_support::ReadFile;
+using testing_support::WriteFile;
 
 // A fresh temporary directory for one test, named after it. Removed with
 // everything in it at the end, unless BORVANTE_KEEP_TMP is set and not empty
@@ -85,11 +87,8 @@ std::optional<std::string> ReadFile(const std::string& path);
 class ScratchDir {
  public:
   ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return dir_.path(); }
   std::string operator/(std::string_view name) const;
 
   void Write(std::string_view name, std::string_view bytes) const;
@@ -100,7 +99,7 @@ class ScratchDir {
   std::vector<std::string> List() const;
 
  private:
-  std::string path_;
+  testing_support::TempDir dir_;
 };
 
 struct Pos {
@@ -285,7 +284,7 @@ class TermSession {
 
   Options opts_;
   std::string home_;
-  std::string home_owned_;  // removed at the end
+  std::optional<testing_support::TempDir> home_dir_;  // the fresh HOME, removed at the end
   int master_ = -1;
   int slave_ = -1;
   pid_t pid_ = -1;

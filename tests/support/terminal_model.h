@@ -1,0 +1,64 @@
+// A strict model of a terminal with deferred wrap (xterm, VTE, the Linux console): it
+// applies the renderer's bytes and records anything a real terminal would get wrong - a
+// scroll, a relative move while the position is undefined after the last column, a
+// glyph at an unknown position, a raw control byte, a move off the screen. A glyph
+// after the last column wraps to the next row, as every such terminal does.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/render.h"
+#include "platform/video.h"
+
+namespace testing_support {
+
+class TermModel {
+ public:
+  struct Cell {
+    std::string glyph = " ";
+    int fg = -1, bg = -1;  // PC colour numbers, -1 = the terminal's default
+    bool blink = false, reverse = false;
+  };
+
+  TermModel(int cols, int rows) { Resize(cols, rows); }
+
+  // Keeps the cells that still fit; the position is unknown afterwards.
+  void Resize(int cols, int rows);
+  const Cell& At(int c, int r) const { return grid_[r * cols_ + c]; }
+
+  // The start is the one place where scrolling is meant: old lines go up.
+  void Start(const std::string& bytes);
+  void Feed(const std::string& bytes);
+
+  std::vector<std::string> errors;
+  int row = 0, col = 0;
+  bool known_ = true, visible = true;
+  int bells = 0;
+  std::string cursorStyle;  // the last style sequence received
+
+ private:
+  void Error(const std::string& what) { errors.push_back(what); }
+  bool NeedKnown(const char* what);
+  void Print(const std::string& glyph);
+  void Control(unsigned char b);
+  void Move(int r, int c);
+  // Applies the escape sequence at `i`; returns where the next byte is.
+  size_t Escape(const std::string& s, size_t i);
+  void Csi(const std::string& p, const std::string& inter, char f);
+  void Sgr(const std::vector<int>& n);
+
+  int cols_ = 0, rows_ = 0;
+  bool scrollOk_ = false;
+  bool wrapPending_ = false;  // just after a glyph in the last column
+  std::vector<Cell> grid_;
+  Cell pen_;
+};
+
+// The model's first error, else the first cell of the visible part of `s` that does not
+// look as the options say it should; nothing when all is well.
+std::optional<std::string> FirstMismatch(const TermModel& t, const platform::Screen& s,
+                                         const platform::RenderOptions& o);
+
+}  // namespace testing_support
