@@ -59,18 +59,59 @@ std::string GetEnv(std::string_view name) {
   return std::string(value, strnlen(value, kMaxString));
 }
 
-std::string ConfigDir() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/borvante";  // relative ones are invalid
+namespace {
+
+// The home directory: $HOME, else the password database's; empty when neither says.
+std::string Home() {
   std::string home;
   if (const char* h = std::getenv("HOME"); h && *h) {
     home = h;
   } else if (const struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
     home = pw->pw_dir;
   }
-  if (home.empty()) return {};
   if (home.size() > 1 && home.back() == '/') home.pop_back();
-  return home + "/.config/borvante";
+  return home;
+}
+
+// An XDG base directory: the variable when it is an absolute path, else `fallback`
+// under the home directory (empty without a home).
+std::string XdgDir(const char* variable, const char* fallback) {
+  const char* xdg = std::getenv(variable);
+  if (xdg && xdg[0] == '/') return xdg;  // relative ones are invalid
+  const std::string home = Home();
+  return home.empty() ? std::string() : home + "/" + fallback;
+}
+
+std::string WithoutTrailingSlash(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+}  // namespace
+
+std::string ConfigDir() {
+  const std::string base = XdgDir("XDG_CONFIG_HOME", ".config");
+  return base.empty() ? base : WithoutTrailingSlash(base) + "/borvante";
+}
+
+std::string UserDataDir() {
+  const std::string base = XdgDir("XDG_DATA_HOME", ".local/share");
+  return base.empty() ? base : WithoutTrailingSlash(base) + "/borvante";
+}
+
+std::vector<std::string> XdgFontDirs() {
+  std::vector<std::string> dirs;
+  if (std::string user = UserDataDir(); !user.empty()) dirs.push_back(user);
+  const char* list = std::getenv("XDG_DATA_DIRS");
+  std::string_view rest = list && *list ? list : "/usr/local/share:/usr/share";
+  while (!rest.empty()) {
+    const size_t colon = rest.find(':');
+    const std::string_view entry = rest.substr(0, colon);
+    if (!entry.empty() && entry[0] == '/') dirs.push_back(WithoutTrailingSlash(std::string(entry)) + "/borvante");
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return dirs;
 }
 
 }  // namespace platform

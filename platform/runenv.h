@@ -25,7 +25,15 @@ struct RunEnv {
 // characters and upper-cased before the exact match.
 std::string GetEnv(std::string_view name);
 
-// $XDG_CONFIG_HOME/borvante, or ~/.config/borvante.
+// $XDG_CONFIG_HOME/borvante, or ~/.config/borvante; empty without a home.
 std::string ConfigDir();
+
+// $XDG_DATA_HOME/borvante, or ~/.local/share/borvante: the user's own fonts.
+std::string UserDataDir();
+
+// Where fonts are looked for after PATH and before the program's data directory: the
+// user's data directory, then each of $XDG_DATA_DIRS (default /usr/local/share and
+// /usr/share) with borvante behind it. Relative entries are invalid and left out.
+std::vector<std::string> XdgFontDirs();
 
 }  // namespace platform

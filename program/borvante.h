@@ -31,6 +31,7 @@ class Borvante {
   std::vector<uint8_t> FONT;  // FontH bytes per character, 256 characters; 4096 at least
   uint8_t FontH = 0;
   bool DoShadow = false;
+  bool DoUtf8 = false;  // /u: the banners go out as the glyphs the screen shows, with LF
   uint8_t X = 0;  // screen column of the next banner character
   bool Golded = false;
   std::string FS;  // font file name

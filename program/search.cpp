@@ -1,27 +1,62 @@
 #include "program/search.h"
 
-#include <vector>
+#include <algorithm>
 
 #include "platform/machine.h"
 #include "platform/names.h"
-#include "platform/runenv.h"
 
 namespace borvante {
 
-std::string SearchFor(std::string_view name, SearchKind kind) {
+namespace {
+
+// ".;" and PATH, as the PC program built its search list.
+std::string SearchList() {
   std::string list = ".;" + platform::GetEnv("Path");
   if (list.size() > 255) list.resize(255);
-  std::string found = platform::FSearch(name, list, platform::SearchCase::kCommonSpellingsAlongPath);
-  if (!found.empty()) return found;
+  return list;
+}
 
-  std::vector<std::string> dirs = {platform::M().run.DataDir()};
-  if (kind == SearchKind::kConfig) dirs.push_back(platform::ConfigDir());
-  for (const std::string& dir : dirs) {
-    if (dir.empty()) continue;
+void AddOnce(std::vector<std::string>& dirs, std::string dir) {
+  if (!dir.empty() && std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(std::move(dir));
+}
+
+}  // namespace
+
+std::vector<std::string> AfterPathDirs(SearchKind kind, const platform::RunEnv& run) {
+  std::vector<std::string> dirs;
+  if (kind == SearchKind::kFont) {
+    for (std::string& dir : platform::XdgFontDirs()) AddOnce(dirs, std::move(dir));
+  } else {
+    AddOnce(dirs, platform::ConfigDir());
+  }
+  AddOnce(dirs, run.DataDir());
+  return dirs;
+}
+
+std::vector<std::string> SearchedDirs(SearchKind kind, const platform::RunEnv& run) {
+  std::vector<std::string> dirs;
+  const std::string list = SearchList();
+  for (size_t pos = 0; pos <= list.size();) {
+    size_t end = list.find_first_of(";:", pos);
+    if (end == std::string::npos) end = list.size();
+    const std::string element = list.substr(pos, end - pos);
+    AddOnce(dirs, element.empty() ? std::string(".") : element);
+    pos = end + 1;
+  }
+  for (std::string& dir : AfterPathDirs(kind, run)) AddOnce(dirs, std::move(dir));
+  return dirs;
+}
+
+std::string SearchFor(std::string_view name, SearchKind kind, const platform::RunEnv& run) {
+  std::string found = platform::FSearch(name, SearchList(), platform::SearchCase::kCommonSpellingsAlongPath);
+  if (!found.empty()) return found;
+  for (const std::string& dir : AfterPathDirs(kind, run)) {
     std::string candidate = dir + "/" + std::string(name);
     if (platform::IsFileEntry(candidate)) return candidate;
   }
   return {};
 }
+
+std::string SearchFor(std::string_view name, SearchKind kind) { return SearchFor(name, kind, platform::M().run); }
 
 }  // namespace borvante

@@ -91,6 +91,14 @@ TEST_F(Font, SearchOrder) {
   ScratchDir::Write(dir.path() / "share/borvante/NORMAL.FNT", MakeFont(8, glyphByte(4)));
   p->LoadFont("NORMAL.FNT");
   EXPECT_EQ(p->FONT[0], 4);  // the data directory after PATH
+
+  // Before it the XDG data directories: the system's, then the user's before them.
+  ScratchDir::Write(dir.path() / "xdg-data-dirs/borvante/normal.FNT", MakeFont(8, glyphByte(5)));
+  p->LoadFont("NORMAL.FNT");
+  EXPECT_EQ(p->FONT[0], 5);
+  ScratchDir::Write(dir.path() / "xdg-data/borvante/Normal.fnt", MakeFont(8, glyphByte(6)));
+  p->LoadFont("NORMAL.FNT");
+  EXPECT_EQ(p->FONT[0], 6);
 }
 
 TEST_F(Font, MissingFontEndsTheProgram) {

@@ -104,15 +104,13 @@ TEST_F(Options, ConfigurationSearchOrder) {
   EXPECT_EQ(p->FillChar, 'c');
 }
 
-TEST_F(Options, ConfigurationInDataAndConfigDirectories) {
-  setenv("XDG_CONFIG_HOME", (dir.path() / "xdg").c_str(), 1);
-  ScratchDir::Write(dir.path() / "xdg/borvante/BORVANTE.CFG", "xxx");
-  p->CheckCFG();
-  EXPECT_EQ(p->FillChar, 'x');
+TEST_F(Options, TheUsersConfigurationBeatsTheSystems) {
   ScratchDir::Write(dir.path() / "share/borvante/BORVANTE.CFG", "ddd");
   p->CheckCFG();
-  EXPECT_EQ(p->FillChar, 'd');  // the data directory comes first
-  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(p->FillChar, 'd');  // the data directory, when the user has none
+  ScratchDir::Write(dir.path() / "xdg-config/borvante/BORVANTE.CFG", "xxx");
+  p->CheckCFG();
+  EXPECT_EQ(p->FillChar, 'x');  // $XDG_CONFIG_HOME/borvante comes first
 }
 
 TEST_F(Options, MissingConfigurationChangesNothing) {

@@ -105,3 +105,33 @@ TEST(ConfigDirTest, XdgConfigHomeElseHomeConfig) {
 
 }  // namespace
 }  // namespace platform
+
+TEST(XdgFontDirsTest, UserDataDirThenEachAbsoluteDataDir) {
+  const char* names[] = {"XDG_DATA_HOME", "XDG_DATA_DIRS", "HOME"};
+  std::string saved[3];
+  bool had[3];
+  for (int i = 0; i < 3; ++i) {
+    const char* v = getenv(names[i]);
+    had[i] = v != nullptr;
+    saved[i] = v ? v : "";
+  }
+  struct Case {
+    const char* dataHome;
+    const char* dataDirs;
+    std::vector<std::string> dirs;
+  } cases[] = {
+      {nullptr, nullptr, {"/home/u/.local/share/borvante", "/usr/local/share/borvante", "/usr/share/borvante"}},
+      {"/d/", "/a:relative::/b/", {"/d/borvante", "/a/borvante", "/b/borvante"}},
+      {"relative", "", {"/home/u/.local/share/borvante", "/usr/local/share/borvante", "/usr/share/borvante"}},
+  };
+  setenv("HOME", "/home/u", 1);
+  for (const Case& c : cases) {
+    if (c.dataHome) setenv("XDG_DATA_HOME", c.dataHome, 1); else unsetenv("XDG_DATA_HOME");
+    if (c.dataDirs) setenv("XDG_DATA_DIRS", c.dataDirs, 1); else unsetenv("XDG_DATA_DIRS");
+    EXPECT_EQ(platform::XdgFontDirs(), c.dirs) << (c.dataDirs ? c.dataDirs : "(unset)");
+  }
+  EXPECT_EQ(platform::UserDataDir(), "/home/u/.local/share/borvante");
+  for (int i = 0; i < 3; ++i) {
+    if (had[i]) setenv(names[i], saved[i].c_str(), 1); else unsetenv(names[i]);
+  }
+}

@@ -57,27 +57,34 @@ struct TestMachine {
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "tests/support/font_maker.h"
 #include "tests/support/scratch_dir.h"
 
 namespace testing_support {
 
-// A scratch directory that is the current directory while it lives; PATH is emptied
-// and the program's data directory moved into it, so nothing outside is found.
+// A scratch directory that is the current directory while it lives; PATH is emptied,
+// and the XDG directories and the program's data directory moved into it, so nothing
+// outside is found.
 class ScratchDir {
  public:
   ScratchDir() {
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
-    const char* p = std::getenv("PATH");
-    oldPath_ = p ? p : "";
-    hadPath_ = p != nullptr;
-    setenv("PATH", "", 1);
+    Set("PATH", "");
+    Set("XDG_DATA_HOME", (path_ / "xdg-data").string());
+    Set("XDG_DATA_DIRS", (path_ / "xdg-data-dirs").string());
+    Set("XDG_CONFIG_HOME", (path_ / "xdg-config").string());
   }
   ~ScratchDir() {
     std::filesystem::current_path(old_);
-    if (hadPath_) setenv("PATH", oldPath_.c_str(), 1);
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->had)
+        setenv(it->name.c_str(), it->value.c_str(), 1);
+      else
+        unsetenv(it->name.c_str());
+    }
   }
   const std::filesystem::path& path() const { return path_; }
   // The program as if installed in <dir>/bin, so its data directory is <dir>/share/borvante.
@@ -87,10 +94,20 @@ class ScratchDir {
   static std::string Read(const std::filesystem::path& p) { return ReadFile(p).value_or(""); }
 
  private:
+  // Sets a variable for the scratch directory's lifetime.
+  void Set(const char* name, const std::string& value) {
+    const char* v = std::getenv(name);
+    saved_.push_back({name, v ? v : "", v != nullptr});
+    setenv(name, value.c_str(), 1);
+  }
+  struct Saved {
+    std::string name, value;
+    bool had;
+  };
+
   TempDir dir_{"borvante-test"};  // removed last, once the test has left it
   std::filesystem::path path_{dir_.path()}, old_;
-  std::string oldPath_;
-  bool hadPath_ = false;
+  std::vector<Saved> saved_;
 };
 
 }  // namespace testing_support

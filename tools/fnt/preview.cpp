@@ -4,7 +4,7 @@
 #include "platform/cp437.h"
 #include "platform/runenv.h"
 #include "program/fontfile.h"
-#include "program/search_env.h"
+#include "program/search.h"
 
 namespace fontpreview {
 namespace {

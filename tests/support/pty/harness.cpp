@@ -349,7 +349,9 @@ void TermSession::Start() {
 
   // Environment and arguments are built before fork: the child only execs.
   std::map<std::string, std::string> env = {
-      {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", home_}, {"LANG", "C.UTF-8"}};
+      {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", home_}, {"LANG", "C.UTF-8"},
+      // Fonts installed on this machine (a BORVANTE package) must not be found.
+      {"XDG_DATA_DIRS", home_ + "/.xdg-data-dirs"}};
   if (!opts_.term.empty()) env["TERM"] = opts_.term;
   // A sanitized build's settings reach the program under test.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
