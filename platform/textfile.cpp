@@ -99,6 +99,7 @@ struct TextFile::Impl {
   bool device = false;       // every write goes out at once
   ConsoleSink console;       // set for standard output on the terminal: written through it
   bool writeFailed = false;  // a write of this opening failed; Close reports it
+  int writeError = 0;        // errno of the first failed write
   bool readFailed = false;   // the file cannot be read any further
   size_t pos = 0;            // input: next byte in buf; output: bytes waiting in buf
   size_t len = 0;            // input: bytes in buf
@@ -106,11 +107,16 @@ struct TextFile::Impl {
 
   static Impl* Open(const std::string& name, OpenKind kind, const ConsoleSink& sink);
 
+  void Failed() {
+    if (!writeFailed) writeError = errno;
+    writeFailed = true;
+  }
+
   bool Flush() {
     if (mode != Mode::kOutput || pos == 0) return true;
     bool ok = WriteAll(fd, buf, pos);
     pos = 0;  // what could not be written is dropped, not retried on every later write
-    if (!ok) writeFailed = true;
+    if (!ok) Failed();
     return ok;
   }
 
@@ -137,7 +143,7 @@ struct TextFile::Impl {
     if (pos + n > kBufferSize && !Flush()) return false;
     if (n >= kBufferSize) {
       bool ok = WriteAll(fd, p, n);
-      if (!ok) writeFailed = true;
+      if (!ok) Failed();
       return ok;
     }
     std::memcpy(buf + pos, p, n);
@@ -220,32 +226,34 @@ TextFile::Impl* TextFile::Impl::Open(const std::string& name, OpenKind kind,
   return f;
 }
 
-bool TextFile::Reset() {
+bool TextFile::OpenAs(int kind) {
   Close();
-  impl_ = Impl::Open(name_, OpenKind::kRead, console_);
+  errno = 0;
+  impl_ = Impl::Open(name_, static_cast<OpenKind>(kind), console_);
+  error_ = impl_ ? 0 : (errno != 0 ? errno : EINVAL);
   return impl_ != nullptr;
 }
 
-bool TextFile::Append() {
-  Close();
-  impl_ = Impl::Open(name_, OpenKind::kAppend, console_);
-  return impl_ != nullptr;
-}
+bool TextFile::Reset() { return OpenAs(static_cast<int>(OpenKind::kRead)); }
 
-bool TextFile::Rewrite() {
-  Close();
-  impl_ = Impl::Open(name_, OpenKind::kRewrite, console_);
-  return impl_ != nullptr;
-}
+bool TextFile::Append() { return OpenAs(static_cast<int>(OpenKind::kAppend)); }
+
+bool TextFile::Rewrite() { return OpenAs(static_cast<int>(OpenKind::kRewrite)); }
 
 bool TextFile::Close() {
   if (!impl_) return false;
   bool ok = impl_->Flush() && !impl_->writeFailed;
-  if (impl_->owned && ::close(impl_->fd) != 0 && errno != EINTR) ok = false;
+  error_ = impl_->writeError;
+  if (impl_->owned && ::close(impl_->fd) != 0 && errno != EINTR) {
+    if (ok) error_ = errno;
+    ok = false;
+  }
   delete impl_;
   impl_ = nullptr;
   return ok;
 }
+
+int TextFile::LastError() const { return impl_ ? impl_->writeError : error_; }
 
 uint8_t TextFile::ReadChar() {
   if (!impl_ || impl_->mode != Impl::Mode::kInput || !impl_->Fill()) return kCtrlZ;

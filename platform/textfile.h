@@ -28,6 +28,8 @@ class TextFile {
   bool Append();   // open an existing file for writing at its end (cuts a final ^Z)
   bool Rewrite();  // create, or empty an existing file
   bool Close();    // writes out the rest; standard streams stay open
+  // Why the last open, write or close failed (an errno value); 0 when it did not.
+  int LastError() const;
   bool IsOpen() const;
   // Open on standard output that is the terminal: what is written goes through the console.
   bool ToConsole() const;
@@ -41,7 +43,9 @@ class TextFile {
 
  private:
   struct Impl;
+  bool OpenAs(int kind);  // Reset, Append and Rewrite: opens in one of the three ways
   Impl* impl_ = nullptr;
+  int error_ = 0;
   std::string name_;
   ConsoleSink console_;
 };

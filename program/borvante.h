@@ -57,10 +57,16 @@ class Borvante {
   // A to T and, up to column 80, to the console; X counts the row's columns.
   void DoubleWrite(uint8_t A);
 
+  // The pass's output file: opened for appending, or created; closed at the pass's end.
+  void OpenOutput();
+  void CloseOutput();
+
   // Insertion into the mail editor's message: banners collected in TMP.TMP during the run,
   // put before the message's first closing line at its end.
   void PrepareGolded();
   void InsertFile();
+  // Insertion mode's pass: opens the work file that collects the banners as T.
+  void OpenBannerFile();
 
  private:
   void TitleLine();

@@ -48,8 +48,7 @@ void Borvante::Main() {
     TitleLine();
 
     if (StdFile == "GOLDED.MSG") PrepareGolded();  // the bare name only: no drive, no directory
-    T.Assign(StdFile, [&crt](std::string_view s) { crt.Write(s); });
-    if (!T.Append()) T.Rewrite();
+    OpenOutput();
 
     R.Init("TEXTO", 9, 34, 7, 45, 9, 0x71, 0x70, true);
     R.Edit(Normal);  // Esc does not cancel: the text is taken either way
@@ -67,7 +66,7 @@ void Borvante::Main() {
     crt.GotoXY(1, 25);
     crt.Write(" Pulse una tecla para continuar...");
     if (!texto.empty()) crt.ReadKey();
-    T.Close();
+    CloseOutput();
     if (texto.empty()) break;
   }
 

@@ -19,6 +19,12 @@ void Borvante::PrepareGolded() {
   platform::Erase(kBanners);  // a failure, as when there is none, is no matter
 }
 
+void Borvante::OpenBannerFile() {
+  platform::Console& crt = platform::M().crt;
+  T.Assign(StdFile, [&crt](std::string_view s) { crt.Write(s); });
+  if (!T.Append()) T.Rewrite();
+}
+
 void Borvante::InsertFile() {
   platform::Console& crt = platform::M().crt;
   std::string message;

@@ -2,6 +2,7 @@
 #include "platform/cp437.h"
 #include "platform/machine.h"
 #include "program/borvante.h"
+#include "program/cfgfile.h"
 #include "program/search.h"
 
 namespace borvante {
@@ -9,14 +10,11 @@ namespace borvante {
 void Borvante::CheckCFG() {
   std::string S = SearchFor("BORVANTE.CFG", SearchKind::kConfig);
   if (S.empty()) return;
-  platform::TextFile cfg;
-  cfg.Assign(S);
-  if (!cfg.Reset()) return;
-  // Three bytes taken as they are; a file that ends early yields 0x1A for each missing one.
-  SpaceChar = cfg.ReadChar();
-  ShadowChar = cfg.ReadChar();
-  FillChar = cfg.ReadChar();
-  cfg.Close();
+  if (const auto chars = ReadCfg(S)) {
+    SpaceChar = (*chars)[0];
+    ShadowChar = (*chars)[1];
+    FillChar = (*chars)[2];
+  }
 }
 
 void Borvante::CheckParams() {

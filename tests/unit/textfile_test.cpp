@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -420,3 +422,25 @@ TEST_F(TextFileTest, StandardOutputOnATerminalGoesThroughTheConsole) {
 
 }  // namespace
 }  // namespace platform
+
+// The driver tells the user why a banner could not be stored: the reason travels with the file.
+TEST(TextFileError, EachFailureKeepsItsReason) {
+  platform::TextFile f;
+  f.Assign("/no/such/directory/OUT.TXT");
+  EXPECT_FALSE(f.Append());
+  EXPECT_FALSE(f.Rewrite());
+  EXPECT_EQ(f.LastError(), ENOENT);
+
+  f.Assign("/dev/full");
+  ASSERT_TRUE(f.Rewrite());
+  EXPECT_EQ(f.LastError(), 0);
+  f.Write(std::string(10000, 'x'));  // more than the buffer: written at once, and failing
+  EXPECT_EQ(f.LastError(), ENOSPC);
+  EXPECT_FALSE(f.Close());
+  EXPECT_EQ(f.LastError(), ENOSPC);
+
+  f.Assign("/dev/null");
+  ASSERT_TRUE(f.Rewrite());
+  EXPECT_TRUE(f.Close());
+  EXPECT_EQ(f.LastError(), 0);
+}
