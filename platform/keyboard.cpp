@@ -4,7 +4,6 @@
 #include "platform/keyboard.h"
 
 #include <algorithm>
-#include <array>
 
 #include "platform/keytable.h"
 #include "platform/utf8.h"
