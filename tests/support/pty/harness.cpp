@@ -21,6 +21,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/utf8.h"
+
 namespace fs = std::filesystem;
 
 namespace e2e {
@@ -164,26 +166,7 @@ int RgbToPc(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return -1;
 }
 
-std::string ToUtf8(char32_t c) {
-  std::string out;
-  const auto u = static_cast<std::uint32_t>(c);
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (u >> 18));
-    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-  return out;
-}
+std::string ToUtf8(char32_t c) { return platform::EncodeUtf8(c); }
 
 std::string Escape(std::string_view bytes) {
   std::string out;
