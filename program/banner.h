@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 namespace borvante {
 
@@ -15,26 +16,33 @@ struct BannerStyle {
 
 // Hands every character of the banner of `text` to `emit`, in order: for each glyph row,
 // 8 characters a glyph (9 in shadow mode), then CR and LF. `font` holds `rows` bytes a
-// character, 256 characters; bit 7 is the leftmost pixel.
+// character, 256 characters; bit 7 is the leftmost pixel. An `emit(c, lineEnd)` is also
+// told which characters are the row's CR and LF: a drawing character may have their codes.
 template <typename Emit>
 void EmitBanner(const uint8_t* font, int rows, std::string_view text, const BannerStyle& style, Emit&& emit) {
+  auto put = [&emit](uint8_t c, bool lineEnd = false) {
+    if constexpr (std::is_invocable_v<Emit&, uint8_t, bool>)
+      emit(c, lineEnd);
+    else
+      emit(c);
+  };
   for (int r = 0; r < rows; ++r) {
     for (char ch : text) {
       const uint8_t b = font[static_cast<uint8_t>(ch) * static_cast<size_t>(rows) + r];
       for (int j = 0; j < 8; ++j) {
         if (b & (0x80 >> j))
-          emit(style.fill);
+          put(style.fill);
         else if (!style.doShadow)
-          emit(style.space);
+          put(style.space);
         else if (j >= 1 && (b & (0x80 >> (j - 1))))
-          emit(style.shadow);  // the pixel to the left casts it, within the glyph only
+          put(style.shadow);  // the pixel to the left casts it, within the glyph only
         else
-          emit(style.space);
+          put(style.space);
       }
-      if (style.doShadow) emit(style.space);  // the glyph's ninth column
+      if (style.doShadow) put(style.space);  // the glyph's ninth column
     }
-    emit(uint8_t{0x0D});
-    emit(uint8_t{0x0A});
+    put(0x0D, true);
+    put(0x0A, true);
   }
 }
 

@@ -54,8 +54,10 @@ class Borvante {
 
   // The banner of S, to T and to the console.
   void Doit(std::string_view S);
-  // A to T and, up to column 80, to the console; X counts the row's columns.
-  void DoubleWrite(uint8_t A);
+  // A to T and, up to column 80, to the console; X counts the row's columns. `lineEnd`:
+  // A is the CR or LF that ends a row, not a drawing character of that code (with /u the
+  // file gets a drawing character's glyph, and of the line end only the LF).
+  void DoubleWrite(uint8_t A, bool lineEnd = false);
 
   // The pass's output file: opened for appending, or created; closed at the pass's end.
   void OpenOutput();

@@ -11,8 +11,13 @@ namespace borvante {
 void Borvante::SettleFontName() { FS = SettledFontName(FS); }
 
 void Borvante::LoadFont(std::string S) {
+  const std::string name = S;
   S = SearchFor(S, SearchKind::kFont);
   if (S.empty()) {
+    std::string dirs;
+    for (const std::string& dir : SearchedDirs(SearchKind::kFont, platform::M().run))
+      dirs += (dirs.empty() ? "" : ", ") + dir;
+    platform::M().Tell("no se encuentra el font «" + name + "»; se ha buscado en: " + dirs);
     platform::Console& crt = platform::M().crt;
     crt.TextAttr = 0x07;
     crt.ClrScr();

@@ -2,11 +2,15 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/fdio.h"
 #include "platform/machine.h"
 #include "platform/terminal.h"
+#include "platform/terminal_env.h"
 #include "program/borvante.h"
+#include "program/usage.h"
 
 namespace {
 
@@ -27,12 +31,28 @@ int main(int argc, char** argv) {
   // A closed pipe or a file size limit makes a write fail; it must not kill the program.
   platform::IgnoreWriteSignals();
 
-  platform::Machine machine;
-  machine.run.args.assign(argv + 1, argv + argc);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // --help, --version and a wrong "--" option are answered without a terminal, before
+  // anything is drawn or any file is looked at.
+  if (const borvante::CommandLineRequest request = borvante::ReadRequest(args);
+      request.request != borvante::Request::kRun)
+    return borvante::Answer(request, borvante::SpanishMessages(), platform::RunEnv{}.DataDir(), stdout, stderr);
 
+  platform::Machine machine;
+  machine.run.args = std::move(args);
+
+  // A terminal whose entry says it cannot move the cursor would get full-screen
+  // sequences it cannot show: it is refused before the terminal is touched.
+  if (const platform::TerminalEnv env = platform::TerminalEnv::FromProcess(); env.CannotAddress()) {
+    std::fprintf(stderr,
+                 "borvante: el terminal «%s» no puede mostrar la pantalla (su entrada de terminfo no "
+                 "tiene direccionamiento del cursor).\n",
+                 env.term.c_str());
+    return 1;
+  }
   platform::Terminal terminal;
   if (!terminal.Open()) {
-    std::fputs("BORVANTE: se necesita un terminal (no hay /dev/tty).\n", stderr);
+    std::fputs("borvante: se necesita un terminal (no hay /dev/tty).\n", stderr);
     return 1;
   }
   g_terminal = &terminal;

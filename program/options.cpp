@@ -23,6 +23,7 @@ void Borvante::CheckParams() {
   for (int I = 1; I <= count; ++I) {
     std::string S = platform::UpCase(platform::M().run.ParamStr(I));
     if (S == "/S") DoShadow = true;
+    if (S == "/U") DoUtf8 = true;
     if (S.compare(0, 2, "/C") == 0) FS = S.substr(2);
     if (S.compare(0, 2, "/F") == 0) StdFile = S.substr(2);
   }

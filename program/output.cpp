@@ -1,20 +1,42 @@
 // The output file of a pass: BORVANTE.TXT, the /f file, standard output, or insertion
-// mode's work file.
+// mode's work file. A pass whose banner cannot be stored goes on, as ever; the user is
+// told once the terminal is back.
 #include "platform/machine.h"
 #include "program/borvante.h"
+#include "program/reasons.h"
 
 namespace borvante {
+
+namespace {
+
+// The output file as the user is told of it.
+std::string Named(const std::string& name) {
+  return name.empty() ? "la salida estándar" : "el fichero de salida «" + name + "»";
+}
+
+// Standard output is there or not; a named file may also have been created.
+std::string OpenFailed(const std::string& name) {
+  return name.empty() ? "no se pudo abrir la salida estándar" : "no se pudo abrir ni crear " + Named(name);
+}
+
+}  // namespace
 
 void Borvante::OpenOutput() {
   if (Golded) {
     OpenBannerFile();
-    return;
+  } else {
+    platform::Console& crt = platform::M().crt;
+    T.Assign(StdFile, [&crt](std::string_view s) { crt.Write(s); });
+    if (!T.Append()) T.Rewrite();
   }
-  platform::Console& crt = platform::M().crt;
-  T.Assign(StdFile, [&crt](std::string_view s) { crt.Write(s); });
-  if (!T.Append()) T.Rewrite();  // the creation's result is not looked at
+  if (!T.IsOpen())
+    platform::M().Tell(OpenFailed(StdFile) + ": " + SpanishReason(T.LastError()));
 }
 
-void Borvante::CloseOutput() { T.Close(); }
+void Borvante::CloseOutput() {
+  if (!T.IsOpen()) return;  // its open failed, and was told
+  if (!T.Close())
+    platform::M().Tell("no se pudo escribir en " + Named(StdFile) + ": " + SpanishReason(T.LastError()));
+}
 
 }  // namespace borvante

@@ -42,13 +42,16 @@ TEST(FileFaults, TheRunGoesOnNothingIsLostAndTheTerminalIsRestored) {
   const std::string banners = FileRows(BinaryBanner("AB")) + FileRows(BinaryBanner(""));
   const Case cases[] = {
       {"the output file on a full disk", {},
-       [](const ScratchDir& d) { fs::create_symlink("/dev/full", d / "BORVANTE.TXT"); }, 0, "",
+       [](const ScratchDir& d) { fs::create_symlink("/dev/full", d / "BORVANTE.TXT"); }, 1,
+       "borvante: no se pudo escribir en el fichero de salida",
        [](const ScratchDir& d) { EXPECT_TRUE(fs::is_symlink(d / "BORVANTE.TXT")); }},
       {"the output file's path through a regular file", {"/fNOTADIR/BANNER.TXT"},
-       [](const ScratchDir& d) { d.Write("NOTADIR", "keep"); }, 0, "",
+       [](const ScratchDir& d) { d.Write("NOTADIR", "keep"); }, 1,
+       "borvante: no se pudo abrir ni crear el fichero de salida",
        [](const ScratchDir& d) { EXPECT_EQ(d.Read("NOTADIR"), "keep"); }},
       {"a directory where the output file should be", {},
-       [](const ScratchDir& d) { d.Write("BORVANTE.TXT/inside", "keep"); }, 0, "",
+       [](const ScratchDir& d) { d.Write("BORVANTE.TXT/inside", "keep"); }, 1,
+       "borvante: no se pudo abrir ni crear el fichero de salida",
        [](const ScratchDir& d) { EXPECT_EQ(d.Read("BORVANTE.TXT/inside"), "keep"); }},
       {"a directory where the rewritten message goes", {"/fgolded.msg"},
        [](const ScratchDir& d) {
@@ -98,7 +101,7 @@ TEST(FileFaults, AFileSizeLimitKeepsTheEarlierBannersAndTheRunGoesOn) {
   s->Send("x");
   ASSERT_TRUE(WaitForBox(*s));
   s->Send(key::Enter);
-  ASSERT_TRUE(s->ExitsWith(ExitStatus::Exited(0)));
+  ASSERT_TRUE(s->ExitsWith(ExitStatus::Exited(1)));  // the lost banners were told
   const std::string now = dir.Read("BORVANTE.TXT").value_or("");
   EXPECT_EQ(now.size(), old.size() + 10);
   EXPECT_EQ(now.substr(0, old.size()), old);

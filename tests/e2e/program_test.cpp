@@ -281,11 +281,13 @@ TEST(Options, UpperCaseHAndALaterHelpAreIgnored) {
 TEST(Options, MissingFontIsReportedBeforeAnyFile) {
   BinaryFontDir dir;
   TermSession s(ProgramIn(dir, {"/cNOHAY"}));
-  ASSERT_TRUE(s.ExitsWith(ExitStatus::Exited(0)));
+  ASSERT_TRUE(s.ExitsWith(ExitStatus::Exited(1)));
   EXPECT_EQ(s.Row(1), "Error: Font no se encuentra.");
-  for (int row = 2; row <= 25; ++row) EXPECT_EQ(s.Row(row), "") << "row " << row;
+  // Once the terminal is restored, standard error names the font where the screen ended.
+  EXPECT_EQ(s.Row(2).rfind("borvante: no se encuentra el font «NOHAY.FNT»; se ha buscado en: .,", 0), 0u)
+      << s.Dump();
+  for (int row = 10; row <= 25; ++row) EXPECT_EQ(s.Row(row), "") << "row " << row;
   EXPECT_TRUE(RowsLookLike(s, 1, 25, 0x07));
-  EXPECT_EQ(s.Cursor(), (Pos{1, 2}));
   EXPECT_EQ(dir.List(), std::vector<std::string>{"NORMAL.FNT"});
   EXPECT_TRUE(s.TerminalSane());
 }

@@ -102,6 +102,30 @@ TEST_F(Banner, LongTextsStayInBounds) {
   EXPECT_EQ(t.Row(4), std::string(80, ' '));  // cut at column 80, no wrap-around
 }
 
+TEST_F(Banner, Utf8FileGetsTheGlyphsTheScreenShowsAndLfLineEnds) {
+  Load(1);
+  p->DoUtf8 = true;
+  p->DoShadow = true;
+  // 0xC1 is ##.....#: two fills, shadow, four spaces, fill, then the ninth column.
+  EXPECT_EQ(Render("\xC1"), "██▓    █ \n");
+  EXPECT_EQ(t.Text(1, 3, 9), "\xDB\xDB\xB2    \xDB ");  // the screen keeps its CP437 cells
+  // Drawing characters with the codes of CR, LF, ^Z and 0 are glyphs like any other.
+  p->FillChar = 0x0D;
+  p->ShadowChar = 0x0A;
+  p->SpaceChar = 0x00;
+  EXPECT_EQ(Render("\xC1"), "♪♪◙    ♪ \n");
+  p->FillChar = 0x1A;
+  p->DoShadow = false;
+  EXPECT_EQ(Render("\x80"), "→       \n");
+}
+
+TEST_F(Banner, InsertionModesWorkFileStaysCp437WithUtf8) {
+  Load(1);
+  p->DoUtf8 = true;
+  p->Golded = true;  // its lines are converted as they go into the message
+  EXPECT_EQ(Render("\x80"), "\xDB       \r\n");
+}
+
 // Characters handed to DoubleWrite one by one from column count `x`: the file gets them
 // all; the screen shows what lies below column 81, and a row's LF moves on only if the
 // console's own wrap has not.

@@ -91,9 +91,12 @@ TEST_F(Driver, OutputFileOfAnyCaseIsAppendedTo) {
 TEST_F(Driver, HelpAndMissingFontCreateNoOutputFile) {
   EXPECT_EQ(RunMain({"/h"}), 0);
   EXPECT_FALSE(std::filesystem::exists("BORVANTE.TXT"));
-  EXPECT_EQ(RunMain({"/cnada"}), 0);
+  EXPECT_TRUE(t.m.notices.empty());
+  EXPECT_EQ(RunMain({"/cnada"}), 0);  // told, so main ends it with 1
   EXPECT_EQ(t.Text(1, 1, 28), "Error: Font no se encuentra.");
   EXPECT_FALSE(std::filesystem::exists("BORVANTE.TXT"));
+  ASSERT_EQ(t.m.notices.size(), 1u);
+  EXPECT_EQ(t.m.notices[0].rfind("no se encuentra el font «NADA.FNT»; se ha buscado en: .", 0), 0u);
 }
 
 TEST_F(Driver, BannersDrawnWithCtrlZAreNotCutByTheNextPass) {
@@ -105,12 +108,29 @@ TEST_F(Driver, BannersDrawnWithCtrlZAreNotCutByTheNextPass) {
   EXPECT_EQ(ScratchDir::Read("BORVANTE.TXT"), row + "\r\n" + row + "\r\n\r\n\r\n");
 }
 
-TEST_F(Driver, UnwritableOutputDoesNotStopTheRun) {
+TEST_F(Driver, UnwritableOutputDoesNotStopTheRunAndIsToldOnce) {
   std::filesystem::create_directory("BORVANTE.TXT");
   t.input.Type("A");
   t.input.Press({13, ' ', 13});
   EXPECT_EQ(RunMain({}), 0);
   EXPECT_EQ(t.CursorY(), 24);
+  EXPECT_EQ(t.m.notices,
+            std::vector<std::string>{"no se pudo abrir ni crear el fichero de salida «BORVANTE.TXT»: es un directorio"});
+}
+
+TEST_F(Driver, FailedWritesAreToldWithTheirReason) {
+  std::filesystem::create_symlink("/dev/full", "BORVANTE.TXT");
+  t.input.Press({13});
+  EXPECT_EQ(RunMain({}), 0);
+  EXPECT_EQ(t.m.notices,
+            std::vector<std::string>{"no se pudo escribir en el fichero de salida «BORVANTE.TXT»: no queda espacio en el disco"});
+}
+
+TEST_F(Driver, Utf8OptionWritesGlyphsAndLineFeeds) {
+  t.input.Type("\x80");
+  t.input.Press({13, ' ', 13});
+  EXPECT_EQ(RunMain({"/u"}), 0);
+  EXPECT_EQ(ScratchDir::Read("BORVANTE.TXT"), "█       \n        \n\n\n");
 }
 
 }  // namespace

@@ -108,6 +108,10 @@ TEST_F(Font, MissingFontEndsTheProgram) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(t.Text(1, 1, 29), "Error: Font no se encuentra. ");
+  // For standard error: the font and every directory looked in, in order.
+  const std::string dirs = "., " + (dir.path() / "xdg-data/borvante").string() + ", " +
+                           (dir.path() / "xdg-data-dirs/borvante").string() + ", " + t.m.run.DataDir();
+  EXPECT_EQ(t.m.notices, std::vector<std::string>{"no se encuentra el font «NORMAL.FNT»; se ha buscado en: " + dirs});
   EXPECT_EQ(t.Attr(1, 1), 0x07);
   EXPECT_EQ(t.Attr(80, 25), 0x07);
   EXPECT_EQ(t.CursorY(), 2);

@@ -13,9 +13,13 @@ TEST_F(Options, CommandLine) {
     std::vector<std::string> args;
     bool shadow;
     std::string fs, file;
+    bool utf8 = false;
   };
   const Case cases[] = {
       {{}, false, "", "BORVANTE.TXT"},
+      {{"/u"}, false, "", "BORVANTE.TXT", true},
+      {{"/fx", "/U", "/s"}, true, "", "X", true},
+      {{"/ux", "/utf8"}, false, "", "BORVANTE.TXT", false},
       {{"/H"}, false, "", "BORVANTE.TXT"},
       {{"/s", "/h"}, true, "", "BORVANTE.TXT"},
       {{"/S"}, true, "", "BORVANTE.TXT"},
@@ -39,6 +43,7 @@ TEST_F(Options, CommandLine) {
     EXPECT_EQ(p->DoShadow, c.shadow) << shown;
     EXPECT_EQ(p->FS, c.fs) << shown;
     EXPECT_EQ(p->StdFile, c.file) << shown;
+    EXPECT_EQ(p->DoUtf8, c.utf8) << shown;
   }
 }
 

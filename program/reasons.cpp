@@ -1,0 +1,47 @@
+#include "program/reasons.h"
+
+#include <cerrno>
+
+namespace borvante {
+
+namespace {
+
+struct Reason {
+  int err;
+  const char* text;
+};
+
+constexpr Reason kReasons[] = {
+    {ENOENT, "no existe el fichero o el directorio"},
+    {EACCES, "permiso denegado"},
+    {EPERM, "operación no permitida"},
+    {ENOSPC, "no queda espacio en el disco"},
+    {EDQUOT, "se ha superado la cuota de disco"},
+    {EROFS, "el sistema de ficheros es de solo lectura"},
+    {EISDIR, "es un directorio"},
+    {ENOTDIR, "una parte del camino no es un directorio"},
+    {ELOOP, "hay un enlace simbólico que no se puede seguir"},
+    {EFBIG, "el fichero es demasiado grande"},
+    {EPIPE, "el otro extremo de la tubería está cerrado"},
+    {EIO, "error de entrada/salida"},
+    {ENXIO, "el dispositivo no existe o no está listo"},
+    {ENODEV, "el dispositivo no existe"},
+    {ENAMETOOLONG, "el nombre es demasiado largo"},
+    {EMFILE, "hay demasiados ficheros abiertos"},
+    {ENFILE, "hay demasiados ficheros abiertos en el sistema"},
+    {ETXTBSY, "el fichero está en uso"},
+    {EEXIST, "el fichero ya existe"},
+    {EBADF, "el descriptor no está abierto"},
+    {EAGAIN, "el fichero no está disponible ahora"},
+    {EINVAL, "no es un fichero que se pueda usar"},
+};
+
+}  // namespace
+
+std::string SpanishReason(int err) {
+  for (const Reason& r : kReasons)
+    if (r.err == err) return r.text;
+  return "error del sistema número " + std::to_string(err);
+}
+
+}  // namespace borvante
