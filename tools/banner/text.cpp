@@ -48,8 +48,9 @@ std::optional<std::array<uint8_t, 3>> DrawingChars(std::string_view utf8) {
     const platform::Utf8 c = platform::DecodeUtf8(utf8.substr(i), true);
     i += c.used;
     const int code = c.ok ? platform::UnicodeToCp437(c.cp) : -1;
-    // The base-letter fallback is the only way a character past ASCII gets an ASCII code.
-    if (code < 0 || (c.cp >= 0x80 && code < 0x80) || n == chars.size()) return std::nullopt;
+    // A letter CP437 lacks would get its base letter's code; that is not a code of its own.
+    const bool baseLetter = code >= 0 && code < 0x80 && c.cp >= 0x80 && platform::Cp437Character(static_cast<uint8_t>(code)) != c.cp;
+    if (code < 0 || baseLetter || n == chars.size()) return std::nullopt;
     chars[n++] = static_cast<uint8_t>(code);
   }
   if (n != chars.size()) return std::nullopt;
