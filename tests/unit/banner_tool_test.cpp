@@ -388,6 +388,10 @@ TEST_F(BannerToolRun, FontsAreFoundAsTheProgramFindsThem) {
   EXPECT_EQ(Run({"-f", "NONE", "A"}).err.rfind("borvante-banner: no se encuentra el font NONE.FNT; buscado en .", 0), 0u);
   lang = Lang::kEnglish;
 
+  // The search directories themselves are taken as written: no other spelling of them.
+  PutCodeFont(dir.path() / "xdg-data-dirs/BORVANTE/other.fnt");
+  EXPECT_EQ(Run({"-f", "other", "A"}).status, 1);
+
   ScratchDir::Write("SHORT.FNT", std::string(271, 'x'));
   r = Run({"-f", "SHORT.FNT", "A"});
   EXPECT_EQ(r.status, 1);
