@@ -2,6 +2,7 @@
 // for the same texts, pipes closed early, the terminal's width, exit codes and messages,
 // and an installed tree.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,6 +186,15 @@ TEST(BannerTool, ExitCodesAndMessages) {
   // The directories searched end with the data directory beside the program's bin.
   const Ran r = Tool(dir, {"-f", "nada", "x"});
   EXPECT_NE(r.err.find(", " + fs::weakly_canonical(BorvanteDataDir()).string() + "\n"), std::string::npos) << r.err;
+}
+
+TEST(BannerTool, WithoutHomeItsUsersHomeIsLookedIn) {
+  ScratchDir dir;
+  const struct passwd* pw = ::getpwuid(::getuid());
+  ASSERT_NE(pw, nullptr);
+  const Ran r = Tool(dir, {"-f", "nada", "x"}, {}, {{"HOME", ""}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(std::string(", ") + pw->pw_dir + "/.local/share/borvante, "), std::string::npos) << r.err;
 }
 
 TEST(BannerTool, OnATerminalItFitsTheTerminalsWidth) {
