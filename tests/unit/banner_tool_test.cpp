@@ -258,6 +258,7 @@ TEST(BannerToolOptions, UsageErrorsSayWhatWasWrong) {
       {{"-c", "abc", "--half"}, "--half draws with ▀ ▄ █ and spaces; it does not combine with -c"},
       {{"--crop=yes"}, "option --crop takes no value (see --help)"},
       {{"--shadow=1"}, "option --shadow takes no value (see --help)"},
+      {{"--cro=1"}, "option --cro takes no value (see --help)"},  // abbreviations as getopt_long allows
       {{"--bogus"}, "unknown option --bogus (see --help)"},
       {{"-sq"}, "unknown option -q (see --help)"},
   };

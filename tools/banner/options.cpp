@@ -43,9 +43,11 @@ std::pair<Msg, std::string> Trouble(int c, int argc, char** argv) {
   const std::string name = LastLong(argc, argv);
   if (c == ':') return {Msg::kNeedsValue, name.empty() ? std::string("-") + static_cast<char>(optopt) : name};
   if (optopt == 0) return {Msg::kUnknownOption, name};
-  // A long option given a value it does not take, or a short one getopt_long does not know.
+  // A long option (or an abbreviation of one) given a value it does not take, or a short
+  // option getopt_long does not know.
   for (const option& o : kLongOptions)
-    if (o.name && o.val == optopt && name == std::string("--") + o.name) return {Msg::kTakesNoValue, name};
+    if (o.name && o.val == optopt && name.size() > 2 && (std::string("--") + o.name).starts_with(name))
+      return {Msg::kTakesNoValue, name};
   return {Msg::kUnknownOption, std::string("-") + static_cast<char>(optopt)};
 }
 

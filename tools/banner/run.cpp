@@ -102,7 +102,7 @@ int Run(const Options& o, Lang lang, const platform::RunEnv& run, int inFd, int 
   std::optional<borvante::FontFile> font = FindFont(o.font, lang, run, err);
   if (!font) return 1;
   Palette palette = o.half ? HalfPalette(o.encoding) : DrawnPalette(DrawingCharsFor(o, run), o.encoding);
-  const size_t perBanner = CharsPerBanner(o.width.value_or(DefaultWidth(outFd)), o.shadow);
+  const size_t perBanner = CharsPerBanner(o.width ? *o.width : DefaultWidth(outFd), o.shadow);
 
   Sink sink(outFd);
   Drawer drawer(o, std::move(*font), std::move(palette), perBanner, sink);
