@@ -1,5 +1,7 @@
 #include "program/search.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "platform/machine.h"
@@ -51,6 +53,10 @@ std::string SearchFor(std::string_view name, SearchKind kind, const platform::Ru
   std::string found = platform::FSearch(name, SearchList(), platform::SearchCase::kCommonSpellingsAlongPath);
   if (!found.empty()) return found;
   for (const std::string& dir : AfterPathDirs(kind, run)) {
+    // A directory that is not there as written holds nothing: its parents are not listed
+    // for another spelling of it (listing /usr/share was most of the cost of a start).
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
     std::string candidate = dir + "/" + std::string(name);
     if (platform::IsFileEntry(candidate)) return candidate;
   }

@@ -1,0 +1,37 @@
+// borvante-banner: BORVANTE's lettering for scripts, pipes, chats and mail.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "borvante_version.h"
+#include "platform/fdio.h"
+#include "tools/banner/messages.h"
+#include "tools/banner/options.h"
+#include "tools/banner/run.h"
+
+int main(int argc, char** argv) {
+  // A reader that goes away (| head -1) makes a write fail with EPIPE, and the run ends
+  // quietly, instead of the signal ending it.
+  platform::IgnoreWriteSignals();
+  const bannertool::Lang lang = bannertool::LangFromEnv();
+  const bannertool::Parsed parsed = bannertool::ParseArgs(argc, argv, lang);
+  switch (parsed.action) {
+    case bannertool::Action::kHelp:
+      std::fputs(bannertool::Say(lang, bannertool::Msg::kUsage).c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case bannertool::Action::kVersion:
+      std::fputs("borvante-banner " BORVANTE_PORT_VERSION "\n", stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case bannertool::Action::kUsageError:
+      std::fputs(bannertool::Tell(parsed.error).c_str(), stderr);
+      return 2;
+    case bannertool::Action::kRun: break;
+  }
+  platform::RunEnv run;
+  run.programPath = argv[0];  // its data directory is share/borvante beside its bin
+  std::string err;
+  const int status = bannertool::Run(parsed.options, lang, run, STDIN_FILENO, STDOUT_FILENO, err);
+  std::fputs(err.c_str(), stderr);
+  return status;
+}

@@ -1,0 +1,39 @@
+// What borvante-banner tells the user, in English, or in Spanish where the locale says so.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace bannertool {
+
+enum class Lang { kEnglish, kSpanish };
+
+// Spanish when the locale's messages category (LC_ALL, else LC_MESSAGES, else LANG, the
+// first that is set and not empty) starts with "es"; English otherwise.
+Lang LangFromEnv();
+
+enum class Msg {
+  kUsage,           // the --help text
+  kUnknownOption,   // %s: the option
+  kNeedsValue,      // %s: the option
+  kTakesNoValue,    // %s: the option
+  kBadWidth,        // %s: the value
+  kBadChars,        // %s: the value
+  kHalfWithShadow,
+  kHalfWithChars,
+  kFontNotFound,    // %s: the name, %s: the directories searched
+  kFontUnreadable,  // %s: the file
+  kFontTooShort,    // %s: the file, %s: its size
+  kReadFailed,      // %s: why
+  kWriteFailed,     // %s: why
+};
+
+// The message in `lang`, each %s replaced by the next of `args`. No program name and no
+// line end: Tell adds them.
+std::string Say(Lang lang, Msg msg, std::initializer_list<std::string_view> args = {});
+
+// "borvante-banner: " and the line.
+std::string Tell(std::string_view line);
+
+}  // namespace bannertool

@@ -1,0 +1,132 @@
+#include "tools/banner/run.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "program/cfgfile.h"
+#include "program/fontfile.h"
+#include "program/search.h"
+#include "tools/banner/input.h"
+#include "tools/banner/lettering.h"
+#include "tools/banner/sink.h"
+#include "tools/banner/text.h"
+
+namespace bannertool {
+
+namespace {
+
+constexpr std::array<uint8_t, 3> kStandardChars = {0x20, 0xB2, 0xDB};  // space, ▓, █
+
+std::string Joined(const std::vector<std::string>& parts, std::string_view between) {
+  std::string out;
+  for (const std::string& p : parts) {
+    if (&p != &parts.front()) out += between;
+    out += p;
+  }
+  return out;
+}
+
+// The font as the program finds and reads it; nothing, with the reason in `err`, when
+// it cannot be drawn with.
+std::optional<borvante::FontFile> FindFont(const std::string& name, Lang lang, const platform::RunEnv& run,
+                                           std::string& err) {
+  const std::string settled = borvante::SettledFontName(name);
+  const std::string path = borvante::SearchFor(settled, borvante::SearchKind::kFont, run);
+  if (path.empty()) {
+    const std::string dirs = Joined(borvante::SearchedDirs(borvante::SearchKind::kFont, run), ", ");
+    err += Tell(Say(lang, Msg::kFontNotFound, {settled, dirs}));
+    return std::nullopt;
+  }
+  borvante::FontFile font = borvante::ReadFont(path);
+  if (!font.opened) {
+    err += Tell(Say(lang, Msg::kFontUnreadable, {path}));
+    return std::nullopt;
+  }
+  if (font.rows == 0) {  // the program would draw nothing with it, and say nothing
+    err += Tell(Say(lang, Msg::kFontTooShort, {path, std::to_string(font.size)}));
+    return std::nullopt;
+  }
+  return font;
+}
+
+// Space, shadow and fill: -c, else BORVANTE.CFG where the program would find it.
+std::array<uint8_t, 3> DrawingCharsFor(const Options& o, const platform::RunEnv& run) {
+  if (o.chars) return *o.chars;
+  const std::string cfg = borvante::SearchFor("BORVANTE.CFG", borvante::SearchKind::kConfig, run);
+  if (cfg.empty()) return kStandardChars;
+  return borvante::ReadCfg(cfg).value_or(kStandardChars);
+}
+
+// Draws texts into a sink: each one cut to the width, then drawn, cropped and halved
+// as asked.
+class Drawer {
+ public:
+  Drawer(const Options& o, borvante::FontFile font, Palette palette, size_t perBanner, Sink& sink)
+      : o_(o), font_(std::move(font)), palette_(std::move(palette)), perBanner_(perBanner), sink_(sink) {}
+
+  // False when writing failed.
+  bool Text(std::string_view utf8) {
+    const std::string codes = TextCodes(utf8);
+    for (const std::string& piece : perBanner_ ? WrapText(codes, perBanner_) : std::vector<std::string>{codes}) {
+      Draw(font_, piece, o_.shadow, banner_);
+      if (o_.crop) CropRows(banner_);
+      if (o_.half) HalveRows(banner_);
+      if (o_.crop) TrimRows(banner_);
+      Encode(banner_, palette_, sink_.buffer());
+      if (!sink_.FlushIfFull()) return false;
+    }
+    return true;
+  }
+
+ private:
+  const Options& o_;
+  borvante::FontFile font_;
+  Palette palette_;
+  size_t perBanner_;
+  Sink& sink_;
+  Lettering banner_;
+};
+
+}  // namespace
+
+int DefaultWidth(int fd) {
+  winsize ws{};
+  if (::isatty(fd) && ::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+  return 80;
+}
+
+int Run(const Options& o, Lang lang, const platform::RunEnv& run, int inFd, int outFd, std::string& err) {
+  std::optional<borvante::FontFile> font = FindFont(o.font, lang, run, err);
+  if (!font) return 1;
+  Palette palette = o.half ? HalfPalette(o.encoding) : DrawnPalette(DrawingCharsFor(o, run), o.encoding);
+  const size_t perBanner = CharsPerBanner(o.width ? *o.width : DefaultWidth(outFd), o.shadow);
+
+  Sink sink(outFd);
+  Drawer drawer(o, std::move(*font), std::move(palette), perBanner, sink);
+  const auto writeFailed = [&] {
+    if (sink.Error() == EPIPE) return 0;  // the reader has all it wanted
+    err += Tell(Say(lang, Msg::kWriteFailed, {std::strerror(sink.Error())}));
+    return 1;
+  };
+
+  if (!o.fromStdin) return drawer.Text(Joined(o.words, " ")) && sink.Flush() ? 0 : writeFailed();
+  LineReader lines(inFd);
+  for (;;) {
+    while (const auto line = lines.Next())
+      if (!drawer.Text(*line)) return writeFailed();
+    if (lines.Ended()) break;
+    if (!sink.Flush()) return writeFailed();  // what is drawn goes out before a wait for input
+    lines.Fill();
+  }
+  if (!sink.Flush()) return writeFailed();
+  if (lines.Failed()) {
+    err += Tell(Say(lang, Msg::kReadFailed, {std::strerror(lines.Error())}));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace bannertool

@@ -1,0 +1,21 @@
+// One run of borvante-banner once its command line is read: the font and the drawing
+// characters found, then every text drawn to standard output.
+#pragma once
+
+#include <string>
+
+#include "platform/runenv.h"
+#include "tools/banner/messages.h"
+#include "tools/banner/options.h"
+
+namespace bannertool {
+
+// The exit status: 0, or 1 with the reason in `err` (lines as Tell makes them). A reader
+// that went away (a closed pipe) ends the run quietly, with 0. `run` tells whose data
+// directory is searched.
+int Run(const Options& options, Lang lang, const platform::RunEnv& run, int inFd, int outFd, std::string& err);
+
+// The columns of the terminal on `fd`; 80 when it is no terminal or does not say.
+int DefaultWidth(int fd);
+
+}  // namespace bannertool
