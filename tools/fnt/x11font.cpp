@@ -74,11 +74,17 @@ long AddGlyph(FT_Face face, FT_UInt index, const Cell& cell, SourceFont& font) {
   const FT_Bitmap& b = slot->bitmap;
   if (slot->format != FT_GLYPH_FORMAT_BITMAP || b.pixel_mode != FT_PIXEL_MODE_MONO)
     throw FontError("glyph " + std::to_string(index) + " has grey levels; only black and white fonts can be converted");
+  // A damaged glyph may come without its pixels, or with rows too short for its width.
+  const unsigned long rowBytes = b.pitch >= 0 ? static_cast<unsigned long>(b.pitch) : static_cast<unsigned long>(-static_cast<long>(b.pitch));
+  const bool blank = b.buffer == nullptr || b.rows == 0 || b.width == 0;
+  if (!blank && rowBytes < (b.width + 7) / 8)
+    throw FontError("glyph " + std::to_string(index) + " is damaged: rows of " + std::to_string(rowBytes) +
+                    " bytes for " + std::to_string(b.width) + " pixels");
   const size_t base = font.bitmap.size();
   font.bitmap.resize(base + static_cast<size_t>(cell.height), 0);
   // A negative pitch means the rows are stored bottom first.
-  const unsigned char* top = b.pitch >= 0 || b.rows == 0 ? b.buffer : b.buffer + (b.rows - 1) * static_cast<long>(-b.pitch);
-  for (unsigned y = 0; y < b.rows; ++y) {
+  const unsigned char* top = blank || b.pitch >= 0 ? b.buffer : b.buffer + (b.rows - 1) * rowBytes;
+  for (unsigned y = 0; !blank && y < b.rows; ++y) {
     const long r = cell.ascent - slot->bitmap_top + static_cast<long>(y);
     if (r < 0 || r >= cell.height) continue;
     const unsigned char* row = top + static_cast<long>(y) * b.pitch;
