@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/ascii.h"
+#include "platform/names.h"
 #include "program/fontfile.h"
 #include "program/search.h"
 
@@ -62,7 +63,9 @@ std::vector<ListedFont> FindFonts(const platform::RunEnv& run) {
     listed.font.rows = file.rows;
     listed.font.glyphs = std::move(file.glyphs);
     // The program upper-cases a font option and searches for it: what does it load?
-    const std::string found = borvante::SearchFor(platform::UpCase(listed.name), borvante::SearchKind::kFont, run);
+    // As the search tried it: resolved to the entry it matched, in any letter case.
+    const std::string found =
+        platform::ResolveName(borvante::SearchFor(platform::UpCase(listed.name), borvante::SearchKind::kFont, run));
     if (found.empty())
       listed.reachable = false;
     else if (Identity(found) != Identity(listed.font.path))

@@ -100,8 +100,11 @@ std::vector<InstalledFont> InstallFonts(const InstallRequest& request, const pla
     installed.replaced = platform::IsFileEntry(installed.path);
     installed.unmapped = std::move(font.unmapped);
     WriteFileAtomic(installed.path, font.bytes);
-    const std::string found = borvante::SearchFor(platform::UpCase(installed.name), borvante::SearchKind::kFont, run);
-    if (!found.empty() && !SameFile(found, installed.path)) installed.hiddenBy = found.find('/') == std::string::npos ? "./" + found : found;
+    // As the search tried it: resolved to the entry it matched, in any letter case.
+    const std::string found =
+        platform::ResolveName(borvante::SearchFor(platform::UpCase(installed.name), borvante::SearchKind::kFont, run));
+    if (!found.empty() && !SameFile(found, installed.path))
+      installed.hiddenBy = found.find('/') == std::string::npos ? "./" + found : found;
     done.push_back(std::move(installed));
   }
   return done;

@@ -43,8 +43,8 @@ void TellMissing(const Options& o, const std::string& target, const std::vector<
 
 // The font's name as `borvante /c` takes it: without its .FNT.
 std::string FontOption(const std::string& name) {
-  return name.size() > 4 && platform::SameIgnoringCase(name.substr(name.size() - 4), ".FNT") ? name.substr(0, name.size() - 4)
-                                                                                               : name;
+  const bool fnt = name.size() > 4 && platform::SameIgnoringCase(name.substr(name.size() - 4), ".FNT");
+  return fnt ? name.substr(0, name.size() - 4) : name;
 }
 
 int Convert(const Options& o) {

@@ -75,7 +75,7 @@ long AddGlyph(FT_Face face, FT_UInt index, const Cell& cell, SourceFont& font) {
   if (slot->format != FT_GLYPH_FORMAT_BITMAP || b.pixel_mode != FT_PIXEL_MODE_MONO)
     throw FontError("glyph " + std::to_string(index) + " has grey levels; only black and white fonts can be converted");
   // A damaged glyph may come without its pixels, or with rows too short for its width.
-  const unsigned long rowBytes = b.pitch >= 0 ? static_cast<unsigned long>(b.pitch) : static_cast<unsigned long>(-static_cast<long>(b.pitch));
+  const unsigned long rowBytes = static_cast<unsigned long>(b.pitch >= 0 ? b.pitch : -static_cast<long>(b.pitch));
   const bool blank = b.buffer == nullptr || b.rows == 0 || b.width == 0;
   if (!blank && rowBytes < (b.width + 7) / 8)
     throw FontError("glyph " + std::to_string(index) + " is damaged: rows of " + std::to_string(rowBytes) +
