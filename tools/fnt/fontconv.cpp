@@ -171,11 +171,19 @@ SourceFont LoadFont(const std::string& path) {
   }
 }
 
-std::vector<uint8_t> ConvertFiles(const std::vector<std::string>& sources,
-                                  const std::string& target, std::string_view label) {
+std::string CodeOrderNote(const std::string& path, const SourceFont& font) {
+  if (font.has_unicode) return {};
+  return path + ": no Unicode table, so its glyphs are taken as CP437's in code order";
+}
+
+std::vector<uint8_t> ConvertFiles(const std::vector<std::string>& sources, const std::string& target,
+                                  std::string_view label, std::vector<std::string>* notes) {
   if (sources.empty()) throw FontError("no source font");
   std::vector<SourceFont> fonts;
-  for (const std::string& s : sources) fonts.push_back(LoadFont(s));
+  for (const std::string& s : sources) {
+    fonts.push_back(LoadFont(s));
+    if (std::string note = CodeOrderNote(s, fonts.back()); notes != nullptr && !note.empty()) notes->push_back(note);
+  }
   FntResult r = BuildFnt(fonts, label.empty() ? SourceLabel(sources.front()) : std::string(label));
   WriteFileAtomic(target, r.bytes);
   return r.unmapped;

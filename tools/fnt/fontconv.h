@@ -78,9 +78,14 @@ void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes)
 // Reads and parses one font file; errors name the file.
 SourceFont LoadFont(const std::string& path);
 
-// Reads, parses, builds and writes in one go; returns the codes left empty. The first
-// source names the font in the header unless `label` is given.
-std::vector<uint8_t> ConvertFiles(const std::vector<std::string>& sources,
-                                  const std::string& target, std::string_view label = {});
+// The note on a font without a Unicode table, whose glyphs are taken in CP437 order: a
+// font of another code page comes out wrong. Empty for a font with a table.
+std::string CodeOrderNote(const std::string& path, const SourceFont& font);
+
+// Reads, parses, builds and writes in one go; returns the codes left empty, and adds the
+// notes on the sources to `notes` when given. The first source names the font in the
+// header unless `label` is given.
+std::vector<uint8_t> ConvertFiles(const std::vector<std::string>& sources, const std::string& target,
+                                  std::string_view label = {}, std::vector<std::string>* notes = nullptr);
 
 }  // namespace fontconv

@@ -34,6 +34,7 @@ struct Prepared {
   std::string name;
   std::vector<uint8_t> bytes;
   std::vector<uint8_t> unmapped;
+  std::vector<std::string> notes;
 };
 
 // A .FNT as it is, once the program would draw something with it.
@@ -44,14 +45,18 @@ Prepared Copied(const std::string& source, std::string name) {
     throw FontError(source + ": " + std::to_string(font.size) + " bytes, too short for a font");
   std::string bytes;
   if (!platform::ReadWholeFile(source, bytes)) throw FontError(source + ": cannot be read");
-  return {std::move(name), std::vector<uint8_t>(bytes.begin(), bytes.end()), {}};
+  return {std::move(name), std::vector<uint8_t>(bytes.begin(), bytes.end()), {}, {}};
 }
 
 Prepared Converted(const std::vector<std::string>& sources, std::string name, const std::string& label) {
   std::vector<SourceFont> fonts;
-  for (const std::string& s : sources) fonts.push_back(LoadFont(s));
+  std::vector<std::string> notes;
+  for (const std::string& s : sources) {
+    fonts.push_back(LoadFont(s));
+    if (std::string note = CodeOrderNote(s, fonts.back()); !note.empty()) notes.push_back(note);
+  }
   FntResult r = BuildFnt(fonts, label.empty() ? SourceLabel(sources.front()) : label);
-  return {std::move(name), std::move(r.bytes), std::move(r.unmapped)};
+  return {std::move(name), std::move(r.bytes), std::move(r.unmapped), std::move(notes)};
 }
 
 }  // namespace
@@ -99,6 +104,7 @@ std::vector<InstalledFont> InstallFonts(const InstallRequest& request, const pla
     installed.rows = static_cast<int>((font.bytes.size() - 16) / 256);
     installed.replaced = platform::IsFileEntry(installed.path);
     installed.unmapped = std::move(font.unmapped);
+    installed.notes = std::move(font.notes);
     WriteFileAtomic(installed.path, font.bytes);
     // As the search tried it: resolved to the entry it matched, in any letter case.
     const std::string found =

@@ -21,6 +21,7 @@ struct InstalledFont {
   int rows = 0;
   bool replaced = false;          // a font of that name was there and is replaced
   std::vector<uint8_t> unmapped;  // CP437 codes left empty (none for a copied .FNT)
+  std::vector<std::string> notes; // on the sources (a font taken in CP437 order)
   std::string hiddenBy;           // what the program loads for that name instead, if another
 };
 

@@ -51,7 +51,11 @@ int Convert(const Options& o) {
   const std::string output =
       o.outputGiven ? o.output : platform::UpCase(fontconv::SourceLabel(o.operands.front())) + ".FNT";
   try {
-    TellMissing(o, output, fontconv::ConvertFiles(o.operands, output, o.label));
+    std::vector<std::string> notes;
+    const std::vector<uint8_t> unmapped = fontconv::ConvertFiles(o.operands, output, o.label, &notes);
+    if (!o.quiet)
+      for (const std::string& note : notes) Tell("note: " + note);
+    TellMissing(o, output, unmapped);
   } catch (const fontconv::FontError& e) {
     Tell(std::string(e.what()) + "; nothing written");
     return 1;
@@ -76,6 +80,8 @@ int Install(const Options& o) {
     const std::string option = FontOption(font.name);
     out += (font.replaced ? "replaced " : "installed ") + font.path + " (8 × " + std::to_string(font.rows) +
            "): borvante /c" + option + ", borvante-banner -f " + option + "\n";
+    if (!o.quiet)
+      for (const std::string& note : font.notes) Tell("note: " + note);
     TellMissing(o, font.name, font.unmapped);
     if (!font.hiddenBy.empty() && !o.quiet)
       Tell("note: " + font.hiddenBy + " comes first in the search and is the " + font.name + " that borvante loads");
