@@ -180,7 +180,7 @@ const char* Usage() {
          "--list     every .FNT that borvante can load, in the order it looks for them:\n"
          "           its name, height and directory, and TEXT (default: its name) drawn\n"
          "           in it; a font that an earlier one of the same name hides is marked.\n"
-         "--preview  a .FNT's 256 glyphs as a 16 x 16 table with their codes.\n"
+         "-p, --preview  a .FNT's 256 glyphs as a 16 x 16 table with their codes.\n"
          "--flf, --tlf  a .FNT as a FIGlet font for figlet (.flf) or toilet (.tlf): the\n"
          "           ASCII and German letters, every other CP437 character under its\n"
          "           Unicode code (figlet -C utf8), full width. Try: figlet -f ./OUT.flf Hi\n"
