@@ -38,6 +38,7 @@ TEST(FntOptions, BundledAttachedAndAfterOperands) {
       {{"--cfg", " ░▓", "-oC.CFG"}, Mode::kCfg, "C.CFG", false, false, {}},
       {{"--install", "--name", "MIA", "a.psf", "b.psf"}, Mode::kInstall, "", false, false, {"a.psf", "b.psf"}},
       {{"--version"}, Mode::kVersion, "", false, false, {}},
+      {{"--list", "-h", "--preview"}, Mode::kHelp, "", false, false, {}},  // help goes with anything
   };
   for (const Case& c : cases) {
     const fntcli::Parsed p = Parse(c.args);

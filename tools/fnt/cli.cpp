@@ -90,6 +90,12 @@ Parsed ParseArgs(int argc, char** argv) {
   Options& o = p.options;
   bool modeGiven = false;
   auto setMode = [&](Mode m) {
+    // --help and --version go with anything and win over it.
+    if (o.mode == Mode::kHelp || o.mode == Mode::kVersion) return;
+    if (m == Mode::kHelp || m == Mode::kVersion) {
+      o.mode = m;
+      return;
+    }
     if (modeGiven && o.mode != m) {
       p.error = std::string(ModeOption(o.mode)) + " and " + ModeOption(m) + " do not go together";
       return;

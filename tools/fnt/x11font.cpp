@@ -125,7 +125,7 @@ SourceFont ParseX11Font(const std::vector<uint8_t>& d) {
 
   // Unicode when FreeType found it in the charset (ISO10646, ISO8859-1, ASCII); the
   // codes of an IBM-CP437 font are CP437's; a font that names no charset is taken as
-  // Unicode, as X does.
+  // Unicode.
   const char* encoding = nullptr;
   const char* registry = nullptr;
   if (FT_Get_BDF_Charset_ID(face, &encoding, &registry) != 0) encoding = registry = nullptr;
@@ -162,6 +162,7 @@ SourceFont ParseX11Font(const std::vector<uint8_t>& d) {
     if (added) width = std::max(width, AddGlyph(face, index, cell, font));
     font.unicode.emplace(character, it->second);  // the first glyph listed keeps a character
   }
+  if (font.glyph_count == 0) throw FontError(format + " font without a glyph in its character map");
   CheckGlyphWidth(width);
   font.width = static_cast<int>(width);
   return font;
