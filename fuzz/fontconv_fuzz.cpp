@@ -1,7 +1,7 @@
-// The converter's parsers (PSF1, PSF2, gzip, BDF) and the .FNT reader on any bytes. The
-// first byte picks the way in; the rest is the file. A parser fails only with FontError;
-// a font it accepts builds a .FNT of 16 + 256 x height bytes that ReadFont reads back
-// glyph for glyph, and a raw .FNT reads as its size says.
+// The converter's parsers (PSF1, PSF2, gzip, BDF and PCF through FreeType) and the .FNT
+// reader on any bytes. The first byte picks the way in; the rest is the file. A parser
+// fails only with FontError; a font it accepts builds a .FNT of 16 + 256 x height bytes
+// that ReadFont reads back glyph for glyph, and a raw .FNT reads as its size says.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -15,7 +15,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-enum Route : uint8_t { kPsf1, kPsf2, kGzip, kBdf, kFnt };
+enum Route : uint8_t { kPsf1, kPsf2, kGzip, kX11, kFnt };
 
 // Any bytes as a .FNT: the height follows from the size, every glyph byte lands where the
 // banner looks for it, and a glyph taller than the limit keeps its top rows.
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (route) {
       case kPsf1: font = fontconv::ParsePsf1(file); break;
       case kPsf2: font = fontconv::ParsePsf2(file); break;
-      case kBdf: font = fontconv::ParseBdf(file); break;
+      case kX11: font = fontconv::ParseX11Font(file); break;
       case kGzip:  // through a file, as the converter reads every source
         fuzzing::PutFile("SOURCE.gz", file.data(), file.size());
         font = fontconv::LoadFont(fuzzing::InSandbox("SOURCE.gz"));

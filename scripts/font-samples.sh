@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Redraws the "Muestras" section of fonts/README.md: the banner of each bundled font, as
-# borvante-fnt --banner draws it with the program's own loader and renderer.
+# Redraws the "Muestras" section of fonts/README.md: a banner in each bundled font, as
+# borvante-fnt --list draws it with the program's own loader and renderer.
 #   scripts/font-samples.sh            (borvante-fnt of build/, built when missing)
 #   BUILD=dir scripts/font-samples.sh  (another build directory)
 #   TEXT=Hola scripts/font-samples.sh  (another text; 8 columns a character, 9 with shadow)
@@ -9,14 +9,20 @@ cd "$(dirname "$0")/.."
 
 BUILD=${BUILD:-build}
 TEXT=${TEXT:-BORVANTE}
-FNT=$BUILD/bin/borvante-fnt
 README=fonts/README.md
 END_MARK='<!-- fin de las muestras -->'
 
-if [ ! -x "$FNT" ]; then
+if [ ! -x "$BUILD/bin/borvante-fnt" ]; then
   [ -f "$BUILD/CMakeCache.txt" ] || cmake -S . -B "$BUILD" >/dev/null
   cmake --build "$BUILD" --target borvante-fnt >/dev/null
 fi
+
+# --list shows every font along the search path: a copy of the tool whose data directory
+# is empty, run in a directory holding one font, with no PATH and XDG directories of fonts.
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+mkdir -p "$WORK/bin" "$WORK/one" "$WORK/none"
+cp "$BUILD/bin/borvante-fnt" "$WORK/bin/"
 
 # NORMAL.FNT, the default, first; then the others by name.
 fonts=(fonts/NORMAL.FNT)
@@ -26,17 +32,20 @@ done
 
 picture() {  # font, extra options
   local font=$1; shift
+  rm -f "$WORK/one/"*
+  cp "$font" "$WORK/one/"
   echo '```text'
-  "$FNT" --quiet --banner "$TEXT" "$@" "$font"
+  # The listing's first line names the font, its last is blank: the heading says it.
+  (cd "$WORK/one" && PATH=/nonexistent XDG_DATA_HOME="$WORK/none" XDG_DATA_DIRS="$WORK/none" \
+    "$WORK/bin/borvante-fnt" --list -q "$@" -- "$TEXT") | sed '1d;$d'
   echo '```'
 }
 
-section=$(mktemp)
-trap 'rm -f "$section" "$section.new"' EXIT
+section=$WORK/section
 {
   echo "## Muestras"
   echo
-  echo "\"$TEXT\" in each bundled font, as \`borvante-fnt --banner $TEXT FONT\` draws it with"
+  echo "\"$TEXT\" in each bundled font, as \`borvante-fnt --list $TEXT\` draws it with"
   echo "BORVANTE's own loader and renderer (8 columns a character, all rows of the glyph"
   echo "cell, trailing spaces dropped); \`NORMAL.FNT\` also with \`--shadow\` (9 columns a"
   echo "character), as \`borvante /s\` draws it. To redraw them after changing a font or the"

@@ -133,17 +133,23 @@ TEST_F(InstalledTree, ProgramLoadsItsFontFromAnyDirectory) {
   EXPECT_TRUE(scratch.Exists("run/BORVANTE.TXT"));
 }
 
-TEST_F(InstalledTree, PreviewFindsTheInstalledFonts) {
+TEST_F(InstalledTree, PreviewAndListFindTheInstalledFonts) {
   scratch.MakeDir("run");
   const std::string out = scratch / "preview.txt";
-  // A shell for the current directory; PATH holds no font.
-  const std::string command = "cd '" + (scratch / "run") + "' && PATH=/nonexistent '" +
-                              Installed("bin/borvante-fnt") + "' --banner H negrita >'" + out + "'";
-  ASSERT_EQ(RunCommand({"/bin/sh", "-c", command}, scratch / "preview.log"), 0)
+  // A shell for the current directory; PATH and the XDG directories hold no font.
+  const std::string env = "cd '" + (scratch / "run") + "' && PATH=/nonexistent XDG_DATA_HOME='" + (scratch / "run") +
+                          "' XDG_DATA_DIRS=/nonexistent '" + Installed("bin/borvante-fnt") + "'";
+  ASSERT_EQ(RunCommand({"/bin/sh", "-c", env + " --preview NEGRITA >'" + out + "'"}, scratch / "preview.log"), 0)
       << ReadFile(scratch / "preview.log").value_or("");
-  const std::string banner = ReadFile(out).value_or("");
-  EXPECT_NE(banner.find("██"), std::string::npos) << banner;
-  EXPECT_EQ(std::count(banner.begin(), banner.end(), '\n'), 16) << banner;  // NEGRITA is 8 x 16
+  const std::string table = ReadFile(out).value_or("");
+  EXPECT_EQ(table.substr(0, table.find('\n')), Installed("share/borvante/NEGRITA.FNT") + ": 256 glyphs of 8 × 16");
+
+  ASSERT_EQ(RunCommand({"/bin/sh", "-c", env + " --list H >'" + out + "'"}, scratch / "list.log"), 0)
+      << ReadFile(scratch / "list.log").value_or("");
+  const std::string list = ReadFile(out).value_or("");
+  const size_t at = list.find("NEGRITA.FNT  8 × 16  " + Installed("share/borvante") + "\n");
+  ASSERT_NE(at, std::string::npos) << list;
+  EXPECT_NE(list.find("██", at), std::string::npos) << list;  // H drawn in it
 }
 
 TEST_F(InstalledTree, ManualPagesRenderWithoutWarnings) {

@@ -1,5 +1,5 @@
-// The font converter: PSF1/PSF2 (plain and gzip), BDF, CP437 mapping, and that a failed
-// conversion writes nothing.
+// The font converter: PSF1/PSF2 (plain and gzip), BDF and PCF, CP437 mapping, and that a
+// failed conversion writes nothing.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -144,7 +144,7 @@ fontconv::FntResult Build(const Bytes& source) {
 // Real console fonts of Debian's packages.
 
 struct RealFont {
-  const char* file;     // in /usr/share/consolefonts
+  const char* file;     // in /usr/share/consolefonts, or a path of its own
   const char* package;  // the Debian package that ships it
   const char* format;
   int height;
@@ -159,13 +159,13 @@ class RealFontTest : public ::testing::TestWithParam<RealFont> {};
 
 TEST_P(RealFontTest, EveryGlyphIsTheSourceGlyphOfTheSameCharacter) {
   const RealFont& p = GetParam();
-  std::string installed = std::string("/usr/share/consolefonts/") + p.file;
+  std::string installed = p.file[0] == '/' ? p.file : std::string("/usr/share/consolefonts/") + p.file;
   ASSERT_TRUE(fs::exists(installed)) << installed << " is missing: install the Debian package "
                                      << p.package;
   TempDir dir;
   std::string src = installed;
   if (!p.compressed) {
-    src = dir / "plain.psf";
+    src = dir / "plain";
     WriteBytes(src, fontconv::ReadFontFile(installed));
     ASSERT_NE(ReadBytes(src), ReadBytes(installed));  // really decompressed
   }
@@ -210,9 +210,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "00386cc6c6c6fec6c6c60000", "0076dc00dc66666666660000"},
         // 6 pixels wide
         RealFont{"Uni2-Terminus12x6.psf.gz", "console-setup-linux", "PSF2", 12, false,
-                 "000070888888f88888880000", "00002850f088888888880000"}),
+                 "000070888888f88888880000", "00002850f088888888880000"},
+        // X11 bitmap fonts, through FreeType: Unicode, 8 and 6 pixels wide
+        RealFont{"/usr/share/fonts/X11/misc/8x13.pcf.gz", "xfonts-base", "PCF", 13, true,
+                 "000018244242427e4242420000", "0000324c005c62424242420000"},
+        RealFont{"/usr/share/fonts/X11/misc/6x13B.pcf.gz", "xfonts-base", "PCF", 13, false,
+                 "00003078ccccccfccccccc0000", "0000345800d8eccccccccc0000"}),
     [](const auto& param_info) {
       std::string n = param_info.param.file;
+      n = n.substr(n.rfind('/') + 1);
       n = n.substr(0, n.find('.'));
       std::replace(n.begin(), n.end(), '-', '_');
       return n + (param_info.param.compressed ? "_gz" : "_plain");
@@ -359,7 +365,11 @@ TEST(FontConv, HeaderNamesTheSourceInAscii) {
 }
 
 // ---------------------------------------------------------------------------------------
-// BDF.
+// BDF and PCF, read with FreeType.
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+  return s.replace(s.find(from), from.size(), to);
+}
 
 const char* const kBdf = R"(STARTFONT 2.1
 COMMENT a 6 x 10 cell with its baseline 2 rows above the bottom
@@ -419,44 +429,75 @@ ENDCHAR
 ENDFONT
 )";
 
-TEST(FontConv, BdfGlyphsArePlacedInTheFontBoundingBox) {
-  fontconv::SourceFont f = fontconv::ParseFont(Text(kBdf));
-  EXPECT_EQ(f.format, "BDF");
-  EXPECT_EQ(f.width, 6);
-  EXPECT_EQ(f.height, 10);
-  fontconv::FntResult r = fontconv::BuildFnt(f, "t");
-  // A sits on the baseline: rows 5 to 7 of the 10 (the bottom two are the descent).
-  EXPECT_EQ(GlyphOf(r.bytes, 10, 'A'), Hex("0000000000" "2050F8" "0000"));
-  // g goes one column right and into the descent.
-  EXPECT_EQ(GlyphOf(r.bytes, 10, 'g'), Hex("0000000000000000" "7050"));
-  // ☺ (CP437 0x01) sticks out above and to the right of the cell: cropped to it.
-  EXPECT_EQ(GlyphOf(r.bytes, 10, 0x01), Hex("0C0C" "0000000000000000"));
-  EXPECT_EQ(GlyphOf(r.bytes, 10, ' '), Bytes(10, 0));
-  EXPECT_EQ(std::count(r.unmapped.begin(), r.unmapped.end(), ' '), 0);
-  EXPECT_EQ(std::count(r.unmapped.begin(), r.unmapped.end(), 'B'), 1);  // unencoded glyph unused
+TEST(FontConv, BdfGlyphsArePlacedInTheCharacterCell) {
+  TempDir dir;
+  WriteBytes(dir / "t.bdf", Text(kBdf));
+  WriteBytes(dir / "t.bdf.gz", Gzip(Text(kBdf), dir));
+  for (const char* name : {"t.bdf", "t.bdf.gz"}) {
+    fontconv::SourceFont f = fontconv::LoadFont(dir / name);
+    EXPECT_EQ(f.format, "BDF");
+    EXPECT_EQ(f.height, 10);
+    EXPECT_EQ(f.width, 8);  // the cell is as wide as its glyphs reach: the smiley's 8
+    fontconv::FntResult r = fontconv::BuildFnt(f, "t");
+    // A sits on the baseline: rows 5 to 7 of the 10 (the bottom two are the descent).
+    EXPECT_EQ(GlyphOf(r.bytes, 10, 'A'), Hex("0000000000" "2050F8" "0000")) << name;
+    // g goes one column right and into the descent.
+    EXPECT_EQ(GlyphOf(r.bytes, 10, 'g'), Hex("0000000000000000" "7050")) << name;
+    // ☺ (CP437 0x01) sticks out above the cell: its top row is cut off.
+    EXPECT_EQ(GlyphOf(r.bytes, 10, 0x01), Hex("0F0F" "0000000000000000")) << name;
+    EXPECT_EQ(GlyphOf(r.bytes, 10, ' '), Bytes(10, 0));
+    EXPECT_EQ(std::count(r.unmapped.begin(), r.unmapped.end(), ' '), 0);
+    EXPECT_EQ(std::count(r.unmapped.begin(), r.unmapped.end(), 'B'), 1);  // unencoded glyph unused
+  }
 }
 
 TEST(FontConv, BdfCharsets) {
-  auto with = [](const std::string& registry, const std::string& encoding) {
-    std::string s = kBdf;
-    s.replace(s.find("\"ISO10646\""), 10, "\"" + registry + "\"");
-    s.replace(s.find("ENCODING \"1\""), 12, "ENCODING \"" + encoding + "\"");
-    s.replace(s.find("ENCODING 65"), 11, "ENCODING 164");  // ñ in CP437, ¤ in Unicode
-    return Text(s);
+  // A's glyph moved to code 164: ñ in CP437, ¤ in Unicode.
+  auto with = [](const std::string& properties) {
+    std::string s = Replace(kBdf, "ENCODING 65", "ENCODING 164");
+    const size_t from = s.find("STARTPROPERTIES"), to = s.find("CHARS 5");
+    return Text(s.replace(from, to - from, properties));
   };
-  fontconv::SourceFont cp437 = fontconv::ParseFont(with("IBM", "CP437"));
-  EXPECT_EQ(fontconv::GlyphForCode(cp437, 0xA4), 0);
-  fontconv::SourceFont latin1 = fontconv::ParseFont(with("ISO8859", "1"));
-  EXPECT_EQ(fontconv::GlyphForCode(latin1, 0xA4), -1);  // U+00A4 is no CP437 character
-  EXPECT_THROW(fontconv::ParseFont(with("ISO8859", "2")), FontError);
+  const Bytes a = Hex("0000000000" "2050F8" "0000");
+  auto glyph = [](const Bytes& bdf, int code) { return GlyphOf(Build(bdf).bytes, 10, code); };
+  auto charset = [](const std::string& registry, const std::string& encoding) {
+    return "STARTPROPERTIES 2\nCHARSET_REGISTRY \"" + registry + "\"\nCHARSET_ENCODING \"" + encoding +
+           "\"\nENDPROPERTIES\n";
+  };
+  EXPECT_EQ(glyph(with(charset("IBM", "CP437")), 0xA4), a);
+  EXPECT_EQ(glyph(with(charset("ISO8859", "1")), 0xA4), Bytes(10, 0));  // U+00A4 is no CP437 character
+  EXPECT_EQ(glyph(with(""), 0xA4), Bytes(10, 0));                       // no charset: Unicode
+  EXPECT_EQ(glyph(with(""), 0x01), Hex("0F0F" "0000000000000000"));
+  try {
+    Build(with(charset("ISO8859", "2")));
+    ADD_FAILURE() << "ISO8859-2 accepted";
+  } catch (const FontError& e) {
+    EXPECT_NE(std::string(e.what()).find("charset ISO8859-2 is not supported"), std::string::npos) << e.what();
+  }
+}
+
+TEST(FontConv, RealPcfFontsTooWideOrInAnotherCharsetAreRefused) {
+  struct Case {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"9x15.pcf.gz", "glyphs are 9 pixels wide"},
+      {"6x13-KOI8-R.pcf.gz", "charset KOI8-R is not supported"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = std::string("/usr/share/fonts/X11/misc/") + c.file;
+    ASSERT_TRUE(fs::exists(path)) << path << " is missing: install the Debian package xfonts-base";
+    try {
+      fontconv::LoadFont(path);
+      ADD_FAILURE() << c.file << " accepted";
+    } catch (const FontError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------
 // Failures: a clear error, and neither a new file nor a changed one.
-
-std::string Replace(std::string s, const std::string& from, const std::string& to) {
-  return s.replace(s.find(from), from.size(), to);
-}
 
 TEST(FontConv, BadInputWritesNothing) {
   TempDir scratch;
@@ -472,6 +513,15 @@ TEST(FontConv, BadInputWritesNothing) {
   psf2_bad_charsize[20] = 5;
   Bytes psf1_table_cut = Psf1(0x02, 8, {{'A'}});
   psf1_table_cut.resize(psf1_table_cut.size() - 3);
+  // A real PCF (when xfonts-base is there), cut in half or with its table of contents'
+  // offsets overwritten.
+  Bytes pcf_cut = Text("\x01" "fcp"), pcf_scrambled = pcf_cut;
+  if (fs::exists("/usr/share/fonts/X11/misc/6x13.pcf.gz")) {
+    const Bytes pcf = fontconv::ReadFontFile("/usr/share/fonts/X11/misc/6x13.pcf.gz");
+    pcf_cut = Prefix(pcf, pcf.size() / 2);
+    pcf_scrambled = pcf;
+    for (size_t at = 8; at < 8 + 16 * 8 && at < pcf.size(); ++at) pcf_scrambled[at] = 0xEE;
+  }
 
   struct Case {
     const char* name;
@@ -492,13 +542,15 @@ TEST(FontConv, BadInputWritesNothing) {
       {"PSF2 table cut", psf2_no_end, "truncated PSF2 Unicode table"},
       {"gzip cut", gz_cut, "bad gzip stream"},
       {"gzip bad CRC", gz_bad_crc, "bad gzip stream"},
-      {"BDF no ENDCHAR", Text(Replace(kBdf, "F8\nENDCHAR", "F8\n")), "has no ENDCHAR"},
-      {"BDF no ENDFONT", Text(Replace(kBdf, "ENDFONT", "")), "no ENDFONT"},
-      {"BDF bitmap short", Text(Replace(kBdf, "BBX 5 3 0 0", "BBX 5 4 0 0")), "bitmap has 3 rows"},
-      {"BDF bad hex", Text(Replace(kBdf, "F8", "G8")), "bad hex digit"},
-      {"BDF 9 wide", Text(Replace(kBdf, "FONTBOUNDINGBOX 6", "FONTBOUNDINGBOX 9")), "pixels wide"},
-      {"BDF box after a glyph", Text(Replace(kBdf, "ENDFONT", "FONTBOUNDINGBOX 6 16 0 -2\nENDFONT")),
-       "FONTBOUNDINGBOX after the first glyph"},
+      {"BDF no ENDCHAR", Text(Replace(kBdf, "F8\nENDCHAR", "F8\n")), "damaged BDF font (FreeType: "},
+      {"BDF no ENDFONT", Text(Replace(kBdf, "ENDFONT", "")), "damaged BDF font"},
+      {"BDF cut in a glyph", Prefix(Text(kBdf), 400), "damaged BDF font"},
+      {"BDF 9 wide", Text(Replace(kBdf, "BBX 5 3 0 0\nBITMAP\n20", "BBX 9 3 0 0\nBITMAP\n2080")), "9 pixels wide"},
+      {"BDF 300 rows", Text(Replace(Replace(kBdf, "FONTBOUNDINGBOX 6 10", "FONTBOUNDINGBOX 6 300"),
+                                    "ENDPROPERTIES", "FONT_ASCENT 298\nFONT_DESCENT 2\nENDPROPERTIES")),
+       "glyph height 300 is more than 255 rows"},
+      {"PCF cut", pcf_cut, "damaged PCF font"},
+      {"PCF tables scrambled", pcf_scrambled, "damaged PCF font"},
   };
   for (const Case& c : cases) {
     TempDir dir;

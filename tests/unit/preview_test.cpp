@@ -35,13 +35,10 @@ std::vector<std::string> Lines(const std::string& text) {
 
 class Preview : public ::testing::Test {
  protected:
-  // Shows `font` (as a table, or a banner of `text`), installed as if in <dir>/bin.
-  int Run(const std::string& font, bool banner = false, const std::string& text = {}, bool shadow = false) {
+  // Shows `font`'s glyph table, installed as if in <dir>/bin.
+  int Run(const std::string& font) {
     fontpreview::Request request;
     request.font = font;
-    request.banner = banner;
-    request.text = text;
-    request.shadow = shadow;
     request.program = dir.ProgramPath();
     out.clear();
     err.clear();
@@ -54,6 +51,8 @@ class Preview : public ::testing::Test {
 
 TEST_F(Preview, BannerIsTheProgramsInUtf8) {
   ScratchDir::Write("SMALL.FNT", MakeFont(2, SmallGlyph));
+  const fontpreview::LoadedFont font = fontpreview::LoadPreviewFont("SMALL", dir.ProgramPath());
+  std::vector<std::string> leftOut;
   struct Case {
     bool shadow;
     std::vector<std::string> lines;
@@ -61,17 +60,17 @@ TEST_F(Preview, BannerIsTheProgramsInUtf8) {
   // The pixel in A's rightmost column casts no shadow into ñ; trailing spaces are dropped.
   for (const Case& c : {Case{false, {"█      █   ██", " ██       ████"}},
                         Case{true, {"█▓     █    ██▓", " ██▓       ████▓"}}}) {
-    ASSERT_EQ(Run("SMALL", true, "Añ", c.shadow), 0) << err;
-    EXPECT_EQ(Lines(out), c.lines) << "shadow " << c.shadow;
-    EXPECT_EQ(err, "");
+    borvante::BannerStyle style;
+    style.doShadow = c.shadow;
+    EXPECT_EQ(Lines(fontpreview::BannerUtf8(font, fontpreview::TextToCp437("Añ", leftOut), style)), c.lines)
+        << "shadow " << c.shadow;
   }
+  EXPECT_TRUE(leftOut.empty());
 
-  // A character code page 437 lacks is left out, with a warning; an empty text has blank rows.
-  ASSERT_EQ(Run("SMALL.FNT", true, "A€", false), 0);
-  EXPECT_EQ(Lines(out), (std::vector<std::string>{"█      █", " ██"}));
-  EXPECT_NE(err.find("\"€\" has no code in code page 437"), std::string::npos) << err;
-  ASSERT_EQ(Run("SMALL.FNT", true, "", false), 0);
-  EXPECT_EQ(out, "\n\n");
+  // A character code page 437 lacks is left out and named; an empty text has blank rows.
+  EXPECT_EQ(fontpreview::TextToCp437("A€", leftOut), "A");
+  EXPECT_EQ(leftOut, std::vector<std::string>{"€"});
+  EXPECT_EQ(fontpreview::BannerUtf8(font, "", {}), "\n\n");
 }
 
 TEST_F(Preview, GlyphTableShowsEachGlyphUnderItsCode) {
@@ -122,7 +121,7 @@ TEST_F(Preview, MissingOrBrokenFontIsAnErrorAndShowsNothing) {
                  Case{"DIR.FNT", "borvante-fnt: font DIR.FNT not found"},  // a directory is passed over
                  Case{"SHORT.FNT", "borvante-fnt: SHORT.FNT: 271 bytes, too short for a font"},
                  Case{"EMPTY.FNT", "borvante-fnt: EMPTY.FNT: 0 bytes, too short for a font"}}) {
-    EXPECT_EQ(Run(c.font, true, "A"), 1) << c.font;
+    EXPECT_EQ(Run(c.font), 1) << c.font;
     EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
     EXPECT_EQ(err.back(), '\n');
     EXPECT_EQ(out, "") << c.font;
@@ -132,8 +131,8 @@ TEST_F(Preview, MissingOrBrokenFontIsAnErrorAndShowsNothing) {
 TEST_F(Preview, BytesThatTheProgramIgnoresAreNoted) {
   std::string font = MakeFont(2, SmallGlyph);
   ScratchDir::Write("LONG.FNT", font + std::string(255, '\xFF'));
-  ASSERT_EQ(Run("LONG.FNT", true, "A"), 0);
-  EXPECT_EQ(Lines(out), (std::vector<std::string>{"█      █", " ██"}));  // still 2 rows
+  ASSERT_EQ(Run("LONG.FNT"), 0);
+  EXPECT_EQ(Lines(out)[0], "LONG.FNT: 256 glyphs of 8 × 2");  // still 2 rows
   EXPECT_EQ(err, "borvante-fnt: note: LONG.FNT: the last 255 bytes follow the 256 glyphs and are never read\n");
 
   fontpreview::Request quiet;

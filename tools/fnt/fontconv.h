@@ -1,4 +1,4 @@
-// Converts console and X11 bitmap fonts (PSF1, PSF2, BDF) into BORVANTE's .FNT format:
+// Converts console and X11 bitmap fonts (PSF1, PSF2, BDF, PCF) into BORVANTE's .FNT format:
 // a 16-byte header, then the 256 glyphs of code page 437 in code order, one byte per
 // pixel row, bit 7 the leftmost pixel.
 #pragma once
@@ -21,7 +21,7 @@ class FontError : public std::runtime_error {
 
 // A source font, normalised to 8-pixel rows: glyph g, row r is bitmap[g * height + r].
 struct SourceFont {
-  std::string format;  // "PSF1", "PSF2" or "BDF"
+  std::string format;  // "PSF1", "PSF2", "BDF" or "PCF"
   int width = 8;       // pixels actually used per row (1 to 8); narrower rows are padded right
   int height = 0;      // rows per glyph
   size_t glyph_count = 0;
@@ -34,14 +34,21 @@ struct SourceFont {
   const uint8_t* Glyph(size_t g) const { return bitmap.data() + g * height; }
 };
 
+// The readers' limits, shared so every format refuses with the same words: a glyph of
+// 1 to kMaxFontRows rows (taller ones would lose rows in the program) and 1 to 8 pixels.
+void CheckGlyphHeight(long height);
+void CheckGlyphWidth(long width);
+
 // The whole file, decompressed when it is gzip-compressed (plain files are read as they are).
 std::vector<uint8_t> ReadFontFile(const std::string& path);
 
-// Recognises the format by its magic number (PSF) or its STARTFONT line (BDF).
+// Recognises the format by its magic number (PSF, PCF) or its STARTFONT line (BDF).
 SourceFont ParseFont(const std::vector<uint8_t>& data);
+// The console fonts, read here: no library reads them.
 SourceFont ParsePsf1(const std::vector<uint8_t>& data);
 SourceFont ParsePsf2(const std::vector<uint8_t>& data);
-SourceFont ParseBdf(const std::vector<uint8_t>& data);
+// The X11 bitmap fonts, BDF and PCF, read with FreeType (x11font.cpp).
+SourceFont ParseX11Font(const std::vector<uint8_t>& data);
 
 // The glyph a font gives to a CP437 code, or -1. Looks up the code's own character
 // (platform::Cp437Character: code 0x00 has none, so its glyph stays empty), then the
@@ -61,7 +68,7 @@ FntResult BuildFnt(const SourceFont& font, std::string_view label);
 // few CP437 characters that another slice of the same design holds.
 FntResult BuildFnt(const std::vector<SourceFont>& fonts, std::string_view label);
 
-// The label for a source file: its base name without ".gz", ".psf", ".psfu", ".bdf".
+// The label for a source file: its base name without ".gz", ".psf", ".psfu", ".bdf", ".pcf".
 std::string SourceLabel(std::string_view path);
 
 // Writes `bytes` to a temporary file beside `path` and renames it into place, so that a
@@ -71,9 +78,14 @@ void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes)
 // Reads and parses one font file; errors name the file.
 SourceFont LoadFont(const std::string& path);
 
-// Reads, parses, builds and writes in one go; returns the codes left empty. The first
-// source names the font in the header unless `label` is given.
-std::vector<uint8_t> ConvertFiles(const std::vector<std::string>& sources,
-                                  const std::string& target, std::string_view label = {});
+// The note on a font without a Unicode table, whose glyphs are taken in CP437 order: a
+// font of another code page comes out wrong. Empty for a font with a table.
+std::string CodeOrderNote(const std::string& path, const SourceFont& font);
+
+// Reads, parses, builds and writes in one go; returns the codes left empty, and adds the
+// notes on the sources to `notes` when given. The first source names the font in the
+// header unless `label` is given.
+std::vector<uint8_t> ConvertFiles(const std::vector<std::string>& sources, const std::string& target,
+                                  std::string_view label = {}, std::vector<std::string>* notes = nullptr);
 
 }  // namespace fontconv

@@ -1,164 +1,187 @@
-// borvante-fnt: converts a console (PSF) or X11 (BDF) bitmap font into a BORVANTE .FNT,
-// and shows a .FNT as BORVANTE draws it.
+// borvante-fnt: converts console (PSF) and X11 (BDF, PCF) bitmap fonts into BORVANTE .FNT
+// fonts, installs, lists and shows them, exports them for figlet and toilet, and writes
+// BORVANTE.CFG.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "borvante_version.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
+#include "program/search.h"
+#include "tools/fnt/cfgchars.h"
+#include "tools/fnt/cli.h"
+#include "tools/fnt/figlet.h"
 #include "tools/fnt/fontconv.h"
+#include "tools/fnt/fontlist.h"
+#include "tools/fnt/install.h"
+#include "tools/fnt/missing.h"
 #include "tools/fnt/preview.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: borvante-fnt [-o OUTPUT.FNT] [-l LABEL] [-q] SOURCE [FILL...]\n"
-    "       borvante-fnt --preview [-s] [-q] [FONT]\n"
-    "       borvante-fnt --banner TEXT [-s] [-q] [FONT]\n"
-    "\n"
-    "Converts a bitmap font 8 pixels wide (or narrower) into a BORVANTE .FNT font:\n"
-    "a 16-byte header naming the source, then the 256 glyphs of code page 437.\n"
-    "\n"
-    "SOURCE  a PSF1 or PSF2 console font, gzip-compressed or not (*.psf, *.psf.gz,\n"
-    "        *.psfu), or a BDF font. The height is the font's own; narrower glyphs\n"
-    "        are padded on the right.\n"
-    "        Each CP437 code gets the glyph of its Unicode character through the\n"
-    "        font's Unicode table. A PSF font without a Unicode table is taken as\n"
-    "        already being in CP437 order (glyph N is code N). BDF ENCODING values\n"
-    "        are Unicode code points (CHARSET_REGISTRY ISO10646 or ISO8859-1, or\n"
-    "        none), or CP437 codes with CHARSET_REGISTRY IBM and ENCODING CP437.\n"
-    "FILL    further fonts of the same height: a code SOURCE has no glyph for is\n"
-    "        taken from the first of them that has one.\n"
-    "\n"
-    "  -o, --output FILE  the .FNT to write (default: SOURCE's base name in capitals\n"
-    "                     with .FNT, in the current directory)\n"
-    "  -l, --label TEXT   the name in the header (default: SOURCE's base name); the\n"
-    "                     height follows it; ASCII, cut to fit 16 bytes\n"
-    "  -q, --quiet        do not list the CP437 codes left without a glyph\n"
-    "  -h, --help         this text\n"
-    "\n"
-    "Codes without a glyph are left empty and listed on standard error. Nothing is\n"
-    "written when a source cannot be read; the output replaces its target only\n"
-    "when it is complete.\n"
-    "\n"
-    "Preview: a .FNT as BORVANTE loads and draws it, in UTF-8 on standard output.\n"
-    "  -p, --preview      the font's 256 glyphs, a 16 x 16 table with their codes\n"
-    "  -b, --banner TEXT  TEXT as a banner, as BORVANTE draws it (implies --preview);\n"
-    "                     characters without a CP437 code are left out\n"
-    "  -s, --shadow       with the shadow (U+2593) right of every pixel\n"
-    "  -q, --quiet        no notes or warnings\n"
-    "FONT is found as BORVANTE finds it: as given, in the current directory, in\n"
-    "PATH, then in the data directory share/borvante beside this program's bin.\n"
-    "Default NORMAL.FNT; a name without a dot gets .FNT.\n"
-    "\n"
-    "Messages are in English.\n"
-    "Exit status: 0 written or shown, 1 error (nothing written or shown), 2 bad usage.\n";
+using fntcli::Options;
 
-// SOURCE's base name in capitals, with .FNT.
-std::string DefaultOutput(const std::string& source) {
-  return platform::UpCase(fontconv::SourceLabel(source)) + ".FNT";
+void Tell(const std::string& line) { std::fprintf(stderr, "borvante-fnt: %s\n", line.c_str()); }
+
+// Writes a drawing to standard output; 1 when it could not be written.
+int Print(const std::string& out) {
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    Tell(std::string("standard output: ") + std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+void TellMissing(const Options& o, const std::string& target, const std::vector<uint8_t>& unmapped) {
+  if (o.quiet) return;
+  for (const std::string& line : fontconv::MissingGlyphLines(target, unmapped, o.verbose)) Tell(line);
+}
+
+// The font's name as `borvante /c` takes it: without its .FNT.
+std::string FontOption(const std::string& name) {
+  const bool fnt = name.size() > 4 && platform::SameIgnoringCase(name.substr(name.size() - 4), ".FNT");
+  return fnt ? name.substr(0, name.size() - 4) : name;
+}
+
+int Convert(const Options& o) {
+  const std::string output =
+      o.outputGiven ? o.output : platform::UpCase(fontconv::SourceLabel(o.operands.front())) + ".FNT";
+  try {
+    std::vector<std::string> notes;
+    const std::vector<uint8_t> unmapped = fontconv::ConvertFiles(o.operands, output, o.label, &notes);
+    if (!o.quiet)
+      for (const std::string& note : notes) Tell("note: " + note);
+    TellMissing(o, output, unmapped);
+  } catch (const fontconv::FontError& e) {
+    Tell(std::string(e.what()) + "; nothing written");
+    return 1;
+  }
+  return 0;
+}
+
+int Install(const Options& o) {
+  fontconv::InstallRequest request;
+  request.sources = o.operands;
+  request.name = o.name;
+  request.label = o.label;
+  std::vector<fontconv::InstalledFont> installed;
+  try {
+    installed = fontconv::InstallFonts(request, platform::RunEnv{});
+  } catch (const fontconv::FontError& e) {
+    Tell(std::string(e.what()) + "; nothing installed");
+    return 1;
+  }
+  std::string out;
+  for (const fontconv::InstalledFont& font : installed) {
+    const std::string option = FontOption(font.name);
+    out += (font.replaced ? "replaced " : "installed ") + font.path + " (8 × " + std::to_string(font.rows) +
+           "): borvante /c" + option + ", borvante-banner -f " + option + "\n";
+    if (!o.quiet)
+      for (const std::string& note : font.notes) Tell("note: " + note);
+    TellMissing(o, font.name, font.unmapped);
+    if (!font.hiddenBy.empty() && !o.quiet)
+      Tell("note: " + font.hiddenBy + " comes first in the search and is the " + font.name + " that borvante loads");
+  }
+  return o.quiet ? 0 : Print(out);
+}
+
+int List(const Options& o) {
+  const platform::RunEnv run;
+  const std::vector<fontpreview::ListedFont> fonts = fontpreview::FindFonts(run);
+  if (fonts.empty()) {
+    std::string dirs;
+    for (const std::string& dir : borvante::SearchedDirs(borvante::SearchKind::kFont, run))
+      dirs += (dirs.empty() ? "" : ", ") + dir;
+    Tell("no .FNT font in " + dirs);
+    return 1;
+  }
+  std::vector<std::string> leftOut;
+  const std::string text = o.operands.empty() ? std::string() : fontpreview::TextToCp437(o.operands.front(), leftOut);
+  if (!o.quiet)
+    for (const std::string& ch : leftOut) Tell("warning: \"" + ch + "\" has no code in code page 437; left out");
+  borvante::BannerStyle style;
+  style.doShadow = o.shadow;
+  return Print(fontpreview::ListingUtf8(fonts, text, style));
+}
+
+int Preview(const Options& o) {
+  fontpreview::Request request;
+  if (!o.operands.empty()) request.font = o.operands.front();
+  request.shadow = o.shadow;
+  request.quiet = o.quiet;
+  std::string out, err;
+  const int status = fontpreview::RunPreview(request, out, err);
+  std::fputs(err.c_str(), stderr);
+  return status != 0 ? status : Print(out);
+}
+
+int Export(const Options& o) {
+  const bool flf = o.mode == fntcli::Mode::kFiglet;
+  try {
+    const fontpreview::LoadedFont font = fontpreview::LoadPreviewFont(o.operands.empty() ? "" : o.operands.front());
+    if (!o.quiet)
+      for (const std::string& note : font.notes) Tell("note: " + note);
+    borvante::BannerStyle style;
+    style.doShadow = o.shadow;
+    const std::string comment = std::string(flf ? "FIGlet" : "toilet") + " font from the BORVANTE font " + font.path +
+                                " (8 x " + std::to_string(font.rows) + "), by borvante-fnt " BORVANTE_PORT_VERSION +
+                                ".\nFull width; characters past ASCII under their Unicode codes: " +
+                                (flf ? "figlet -C utf8 -f ./FILE TEXT" : "toilet -f ./FILE TEXT") + ".";
+    const std::string file = fontconv::FigletFont(font.glyphs.data(), font.rows,
+                                                  flf ? fontconv::FigletKind::kFlf : fontconv::FigletKind::kTlf, style,
+                                                  comment);
+    fontconv::WriteFileAtomic(o.output, std::vector<uint8_t>(file.begin(), file.end()));
+  } catch (const fontpreview::PreviewError& e) {
+    Tell(e.what());
+    return 1;
+  } catch (const fontconv::FontError& e) {
+    Tell(std::string(e.what()) + "; nothing written");
+    return 1;
+  }
+  return 0;
+}
+
+int WriteCfg(const Options& o) {
+  const std::string target = o.outputGiven ? o.output : "BORVANTE.CFG";
+  try {
+    const std::string bytes = fontconv::CfgBytes(o.cfgChars);
+    fontconv::WriteFileAtomic(target, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    if (!o.quiet) {
+      char codes[64];
+      std::snprintf(codes, sizeof codes, ": space 0x%02X, shadow 0x%02X, fill 0x%02X\n",
+                    static_cast<uint8_t>(bytes[0]), static_cast<uint8_t>(bytes[1]), static_cast<uint8_t>(bytes[2]));
+      return Print(target + codes);
+    }
+  } catch (const fontconv::FontError& e) {
+    Tell(std::string(e.what()) + "; nothing written");
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> sources;
-  std::string output, label;
-  bool quiet = false, options_done = false;
-  bool preview = false, shadow = false, output_given = false, label_given = false;
-  fontpreview::Request request;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "borvante-fnt: %s needs a value (see --help)\n", a.c_str());
-        return false;
-      }
-      into = argv[++i];
-      return true;
-    };
-    if (options_done || a.empty() || a[0] != '-' || a == "-") {
-      sources.push_back(a);
-    } else if (a == "--") {
-      options_done = true;
-    } else if (a == "-h" || a == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (a == "-q" || a == "--quiet") {
-      quiet = true;
-    } else if (a == "-o" || a == "--output") {
-      if (!value(output)) return 2;
-      output_given = true;
-    } else if (a == "-l" || a == "--label") {
-      if (!value(label)) return 2;
-      label_given = true;
-    } else if (a.rfind("--output=", 0) == 0) {
-      output = a.substr(9);
-      output_given = true;
-    } else if (a.rfind("--label=", 0) == 0) {
-      label = a.substr(8);
-      label_given = true;
-    } else if (a == "-p" || a == "--preview") {
-      preview = true;
-    } else if (a == "-s" || a == "--shadow") {
-      shadow = true;
-    } else if (a == "-b" || a == "--banner") {
-      if (!value(request.text)) return 2;
-      preview = request.banner = true;
-    } else if (a.rfind("--banner=", 0) == 0) {
-      request.text = a.substr(9);
-      preview = request.banner = true;
-    } else {
-      std::fprintf(stderr, "borvante-fnt: unknown option %s (see --help)\n", a.c_str());
-      return 2;
-    }
-  }
-  if (preview) {
-    if (output_given || label_given) {
-      std::fputs("borvante-fnt: --output and --label do not go with --preview or --banner (see --help)\n", stderr);
-      return 2;
-    }
-    if (sources.size() > 1) {
-      std::fputs("borvante-fnt: a preview shows one font (see --help)\n", stderr);
-      return 2;
-    }
-    if (!sources.empty()) request.font = sources.front();
-    request.shadow = shadow;
-    request.quiet = quiet;
-    std::string out, err;
-    const int status = fontpreview::RunPreview(request, out, err);
-    std::fputs(err.c_str(), stderr);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      std::fprintf(stderr, "borvante-fnt: standard output: %s\n", std::strerror(errno));
-      return 1;
-    }
-    return status;
-  }
-  if (shadow) {
-    std::fputs("borvante-fnt: --shadow goes with --preview or --banner (see --help)\n", stderr);
+  const fntcli::Parsed parsed = fntcli::ParseArgs(argc, argv);
+  if (!parsed.error.empty()) {
+    Tell(parsed.error + " (see --help)");
     return 2;
   }
-  if (sources.empty()) {
-    std::fputs(kUsage, stderr);
-    return 2;
+  const Options& o = parsed.options;
+  switch (o.mode) {
+    case fntcli::Mode::kHelp: return Print(fntcli::Usage());
+    case fntcli::Mode::kVersion: return Print("borvante-fnt " BORVANTE_PORT_VERSION "\n");
+    case fntcli::Mode::kConvert: return Convert(o);
+    case fntcli::Mode::kInstall: return Install(o);
+    case fntcli::Mode::kList: return List(o);
+    case fntcli::Mode::kPreview: return Preview(o);
+    case fntcli::Mode::kFiglet:
+    case fntcli::Mode::kToilet: return Export(o);
+    case fntcli::Mode::kCfg: return WriteCfg(o);
   }
-  if (output.empty()) output = DefaultOutput(sources.front());
-
-  try {
-    std::vector<uint8_t> unmapped = fontconv::ConvertFiles(sources, output, label);
-    if (!quiet)
-      for (uint8_t code : unmapped) {
-        std::string glyph(platform::Cp437Utf8(code));
-        std::fprintf(stderr, "borvante-fnt: %s: no glyph for CP437 0x%02X (U+%04X %s), left empty\n",
-                     output.c_str(), code, static_cast<unsigned>(platform::Cp437Character(code)),
-                     glyph.c_str());
-      }
-  } catch (const fontconv::FontError& e) {
-    std::fprintf(stderr, "borvante-fnt: %s; nothing written\n", e.what());
-    return 1;
-  }
-  return 0;
+  return 2;
 }

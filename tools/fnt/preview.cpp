@@ -43,9 +43,12 @@ LoadedFont LoadPreviewFont(std::string_view name, const std::string& program) {
   const std::string settled = borvante::SettledFontName(name);
   LoadedFont font;
   font.path = borvante::SearchFor(settled, borvante::SearchKind::kFont, run);
-  if (font.path.empty())
-    throw PreviewError("font " + settled + " not found (looked for it as given, in the current directory, in PATH and in " +
-                       run.DataDir() + ")");
+  if (font.path.empty()) {
+    std::string after;
+    for (const std::string& dir : borvante::AfterPathDirs(borvante::SearchKind::kFont, run)) after += ", " + dir;
+    throw PreviewError("font " + settled + " not found (looked for it as given, in the current directory, in PATH" +
+                       after + ")");
+  }
 
   borvante::FontFile file = borvante::ReadFont(font.path);
   if (!file.opened) throw PreviewError(font.path + ": cannot be opened for reading");
@@ -133,16 +136,7 @@ int RunPreview(const Request& request, std::string& out, std::string& err) {
 
   borvante::BannerStyle style;
   style.doShadow = request.shadow;
-  if (!request.banner) {
-    out = GlyphTableUtf8(font, style);
-    return 0;
-  }
-  std::vector<std::string> leftOut;
-  const std::string text = TextToCp437(request.text, leftOut);
-  if (!request.quiet)
-    for (const std::string& ch : leftOut)
-      err += "borvante-fnt: warning: \"" + ch + "\" has no code in code page 437; left out\n";
-  out = BannerUtf8(font, text, style);
+  out = GlyphTableUtf8(font, style);
   return 0;
 }
 

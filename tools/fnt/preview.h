@@ -28,8 +28,8 @@ struct LoadedFont {
 
 // Settles `name` as the program settles its font option (empty: NORMAL.FNT; no dot: .FNT
 // added) and loads it through the program's own search: the name as given, the current
-// directory, PATH, then the data directory share/borvante beside the bin directory of
-// `program` (empty: of this process's own file).
+// directory, PATH, the XDG data directories, then the data directory share/borvante
+// beside the bin directory of `program` (empty: of this process's own file).
 LoadedFont LoadPreviewFont(std::string_view name, const std::string& program = {});
 
 // `text` (CP437 bytes) as a banner: one line per glyph row, trailing spaces dropped.
@@ -46,15 +46,13 @@ std::string TextToCp437(std::string_view utf8, std::vector<std::string>& leftOut
 
 struct Request {
   std::string font;         // as given; empty for the default
-  bool banner = false;      // a banner of `text` rather than the glyph table
-  std::string text;         // UTF-8
   bool shadow = false;
   bool quiet = false;       // no notes or warnings
   std::string program;      // whose data directory is searched; empty: this process
 };
 
-// The whole preview: the picture in `out`, notes, warnings and errors in `err` (lines
-// starting "borvante-fnt: "). 0 when shown; 1 on an error, with nothing in `out`.
+// The whole preview, the glyph table: in `out`, notes and errors in `err` (lines starting
+// "borvante-fnt: "). 0 when shown; 1 on an error, with nothing in `out`.
 int RunPreview(const Request& request, std::string& out, std::string& err);
 
 }  // namespace fontpreview

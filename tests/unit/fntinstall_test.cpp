@@ -1,0 +1,142 @@
+// borvante-fnt --install: fonts converted or copied into $XDG_DATA_HOME/borvante, where
+// the program's own search finds them from any directory.
+#include "tools/fnt/install.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "program/fontfile.h"
+#include "program/search.h"
+#include "test_support.h"
+#include "tools/fnt/fontconv.h"
+
+using testing_support::MakeFont;
+using testing_support::ScratchDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A BDF font of 8 x 2 cells holding `glyphs`: each a character and its two rows.
+std::string Bdf(const std::vector<std::pair<char, std::string>>& glyphs) {
+  std::string s =
+      "STARTFONT 2.1\nFONT -test-t-medium-r-normal--2-20-75-75-c-80-iso10646-1\nSIZE 2 75 75\n"
+      "FONTBOUNDINGBOX 8 2 0 0\nSTARTPROPERTIES 2\nFONT_ASCENT 2\nFONT_DESCENT 0\nENDPROPERTIES\nCHARS " +
+      std::to_string(glyphs.size()) + "\n";
+  for (const auto& [ch, rows] : glyphs)
+    s += std::string("STARTCHAR c\nENCODING ") + std::to_string(static_cast<int>(ch)) +
+         "\nDWIDTH 8 0\nBBX 8 2 0 0\nBITMAP\n" + rows.substr(0, 2) + "\n" + rows.substr(2, 2) + "\nENDCHAR\n";
+  return s + "ENDFONT\n";
+}
+
+class Install : public ::testing::Test {
+ protected:
+  Install() { run.programPath = dir.ProgramPath(); }
+
+  std::vector<fontconv::InstalledFont> Run(std::vector<std::string> sources, std::string name = {},
+                                           std::string label = {}) {
+    return fontconv::InstallFonts({std::move(sources), std::move(name), std::move(label)}, run);
+  }
+  // Row r of character c in the font the program loads for the font option `name`.
+  int Pixel(const std::string& name, char c, int r) {
+    const std::string found = borvante::SearchFor(borvante::SettledFontName(name), borvante::SearchKind::kFont, run);
+    const borvante::FontFile font = borvante::ReadFont(found);
+    return font.rows == 0 ? -1 : font.glyphs[static_cast<uint8_t>(c) * static_cast<size_t>(font.rows) + r];
+  }
+
+  ScratchDir dir;
+  platform::RunEnv run;
+  const fs::path user = dir.path() / "xdg-data/borvante";
+};
+
+TEST_F(Install, ConvertedFontIsFoundFromAnyDirectory) {
+  ScratchDir::Write("src/my-font.bdf", Bdf({{'A', "F00F"}}));
+  const std::vector<fontconv::InstalledFont> done = Run({"src/my-font.bdf"});
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].path, (user / "MY-FONT.FNT").string());
+  EXPECT_EQ(done[0].name, "MY-FONT.FNT");
+  EXPECT_EQ(done[0].rows, 2);
+  EXPECT_FALSE(done[0].replaced);
+  EXPECT_EQ(done[0].unmapped.size(), 254u);  // all but 0x00 and A
+  EXPECT_EQ(done[0].hiddenBy, "");
+
+  fs::create_directory("elsewhere");
+  fs::current_path("elsewhere");
+  EXPECT_EQ(Pixel("MY-FONT.FNT", 'A', 0), 0xF0);
+  EXPECT_EQ(Pixel("MY-FONT.FNT", 'A', 1), 0x0F);
+}
+
+TEST_F(Install, SeveralSourcesAreFontsOfTheirOwnOrWithANameOneFont) {
+  ScratchDir::Write("a.bdf", Bdf({{'A', "FF00"}}));
+  ScratchDir::Write("b.bdf", Bdf({{'A', "0101"}, {'B', "8080"}}));
+  ASSERT_EQ(Run({"a.bdf", "b.bdf"}).size(), 2u);
+  EXPECT_TRUE(fs::exists(user / "A.FNT"));
+  EXPECT_TRUE(fs::exists(user / "B.FNT"));
+
+  // With a name: A from the first, B filled in from the second.
+  const std::vector<fontconv::InstalledFont> one = Run({"a.bdf", "b.bdf"}, "mia");
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].name, "MIA.FNT");
+  EXPECT_EQ(Pixel("MIA", 'A', 0), 0xFF);
+  EXPECT_EQ(Pixel("MIA.FNT", 'B', 0), 0x80);
+}
+
+TEST_F(Install, FntIsCopiedAsItIs) {
+  const std::string font = MakeFont(3, [](int c, int r) { return c + r; });
+  ScratchDir::Write("Propia.FNT", font);
+  ASSERT_EQ(Run({"Propia.FNT"}).size(), 1u);
+  EXPECT_EQ(ScratchDir::Read(user / "Propia.FNT"), font);
+  ASSERT_EQ(Run({"Propia.FNT"}, "otra").size(), 1u);
+  EXPECT_EQ(ScratchDir::Read(user / "OTRA.FNT"), font);
+}
+
+TEST_F(Install, ReplacesTheFontOfTheSameNameInAnyCase) {
+  ScratchDir::Write(user / "mia.fnt", "old");
+  ScratchDir::Write("a.bdf", Bdf({{'A', "FF00"}}));
+  const std::vector<fontconv::InstalledFont> done = Run({"a.bdf"}, "MIA");
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_TRUE(done[0].replaced);
+  EXPECT_EQ(done[0].path, (user / "mia.fnt").string());
+  EXPECT_EQ(std::distance(fs::directory_iterator(user), {}), 1);
+  EXPECT_EQ(Pixel("MIA", 'A', 0), 0xFF);
+}
+
+TEST_F(Install, AFontOfTheSameNameEarlierInTheSearchIsNamed) {
+  ScratchDir::Write("MIA.FNT", MakeFont(1, [](int, int) { return 0; }));
+  ScratchDir::Write("a.bdf", Bdf({{'A', "FF00"}}));
+  EXPECT_EQ(Run({"a.bdf"}, "MIA").at(0).hiddenBy, "./MIA.FNT");
+}
+
+TEST_F(Install, RefusalsInstallNothing) {
+  ScratchDir::Write("good.bdf", Bdf({{'A', "FF00"}}));
+  ScratchDir::Write("x/good.bdf", Bdf({{'B', "FF00"}}));
+  ScratchDir::Write("bad.bdf", "STARTFONT 2.1\n");
+  ScratchDir::Write("SHORT.FNT", std::string(271, 'x'));
+  ScratchDir::Write("OK.FNT", MakeFont(1, [](int, int) { return 0; }));
+  struct Case {
+    std::vector<std::string> sources;
+    std::string name, label;
+    const char* message;
+  } cases[] = {
+      {{"good.bdf", "bad.bdf"}, "", "", "bad.bdf: damaged BDF font"},
+      {{"good.bdf", "x/good.bdf"}, "", "", "would be installed as GOOD.FNT, as good.bdf is"},
+      {{"SHORT.FNT"}, "", "", "SHORT.FNT: 271 bytes, too short for a font"},
+      {{"OK.FNT", "good.bdf"}, "X", "", "a .FNT is installed as it is, not filled from other fonts"},
+      {{"OK.FNT"}, "", "Label", "a .FNT is installed as it is, with its own header"},
+      {{"good.bdf"}, "sub/X", "", "--name takes a font's name, not a path"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Run(c.sources, c.name, c.label);
+      ADD_FAILURE() << c.message << ": accepted";
+    } catch (const fontconv::FontError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(user)) << c.message;
+  }
+}
+
+}  // namespace
