@@ -106,12 +106,15 @@ TEST(Golded, BannersGoJustBeforeTheClosingLinesInTheMessagesLineEnds) {
   }
 }
 
+// The banners are not lost in silence: after the terminal is restored standard error
+// (the terminal here) says where they are, and the exit code is 1.
 TEST(Golded, MissingMessageIsReportedAfterThePromptAndTheBannersStayInTmp) {
   BinaryFontDir dir;
   TermSession s(ProgramIn(dir, {"/fgolded.msg"}));
   TypeTexts(s, {"A"});
-  ASSERT_TRUE(s.ExitsWith(ExitStatus::Exited(0)));
-  EXPECT_EQ(s.Row(24), std::string(kPrompt) + "GOLDED.MSG no se encuentra.");
+  ASSERT_TRUE(s.ExitsWith(ExitStatus::Exited(1)));
+  EXPECT_EQ(s.Row(23), std::string(kPrompt) + "GOLDED.MSG no se encuentra.") << s.Dump();
+  EXPECT_EQ(s.Row(24), "borvante: GOLDED.MSG no se encuentra (no existe); los banners siguen en TMP.TMP.");
   EXPECT_EQ(s.Row(25), "");
   EXPECT_EQ(s.Cursor(), (Pos{1, 25}));
   EXPECT_EQ(dir.List(), Sorted({"NORMAL.FNT", "TMP.TMP"}));
