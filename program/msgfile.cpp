@@ -241,12 +241,15 @@ bool MessageRewrite::Finish() {
 }
 
 std::string InsertBanners(std::string_view message, std::string_view banners, size_t chunk) {
+  if (chunk == 0) chunk = 1;
+  LineEndScan scan;
+  for (size_t pos = 0; pos < message.size() && !scan.Feed(message.substr(pos, chunk)); pos += chunk) {
+  }
   std::string out;
-  MessageRewrite rewrite(BannerLines(banners), std::string(LineEndOf(message)), [&out](std::string_view b) {
+  MessageRewrite rewrite(BannerLines(banners), std::string(scan.Result()), [&out](std::string_view b) {
     out.append(b);
     return true;
   });
-  if (chunk == 0) chunk = 1;
   for (size_t pos = 0; pos < message.size(); pos += chunk) rewrite.Feed(message.substr(pos, chunk));
   rewrite.Finish();
   return out;
