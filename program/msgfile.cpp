@@ -1,5 +1,6 @@
 #include "program/msgfile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -9,49 +10,35 @@ namespace {
 
 constexpr char kCtrlZ = '\x1A';
 constexpr size_t kQuoteReach = 10;  // a '>' this near the start makes a line a quote
-constexpr size_t kOutBuffer = 65536;
 
-// The next CR, LF or Ctrl-Z at or after `from`; `s.size()` when there is none. Eight
-// bytes without a control character, as nearly all text is, are passed over at once.
-size_t NextSpecial(std::string_view s, size_t from) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
-  const char* p = s.data();
-  const size_t n = s.size();
-  size_t i = from;
-  while (i < n) {
-    if (n - i >= 8) {
-      uint64_t w;
-      std::memcpy(&w, p + i, sizeof w);
-      if (((w - kOnes * 0x20) & ~w & kHighs) == 0) {  // no byte below 0x20 among them
-        i += 8;
-        continue;
-      }
-    }
-    const char c = p[i];
-    if (c == '\r' || c == '\n' || c == kCtrlZ) return i;
-    ++i;
+// The CRs, LFs and Ctrl-Zs of a piece of text, each kind looked for with memchr only
+// when the search has passed the last one found: per line that is one memchr call, as
+// quick as the library's, for a text of one kind of line end.
+class Specials {
+ public:
+  explicit Specials(std::string_view s) : s_(s) {}
+  // The first of them at or after `from`; the text's size when there is none.
+  size_t Next(size_t from) {
+    return std::min({Update(lf_, '\n', from), Update(cr_, '\r', from), Update(z_, kCtrlZ, from)});
   }
-  return n;
-}
+
+ private:
+  size_t Update(size_t& at, char c, size_t from) {
+    if (at >= from && known_[Index(c)]) return at;
+    const void* hit = from < s_.size() ? std::memchr(s_.data() + from, c, s_.size() - from) : nullptr;
+    at = hit ? static_cast<size_t>(static_cast<const char*>(hit) - s_.data()) : s_.size();
+    known_[Index(c)] = true;
+    return at;
+  }
+  static int Index(char c) { return c == '\n' ? 0 : c == '\r' ? 1 : 2; }
+  std::string_view s_;
+  size_t lf_ = 0, cr_ = 0, z_ = 0;
+  bool known_[3] = {false, false, false};
+};
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 }  // namespace
-
-std::vector<MsgLine> ScanLines(std::string_view text) {
-  std::vector<MsgLine> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c != '\r' && c != '\n') continue;
-    size_t end = (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-    lines.push_back({start, i - start, end});
-    i += end - 1;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back({start, text.size() - start, 0});
-  return lines;
-}
 
 bool IsMarkerLine(std::string_view line) {
   if (line.size() < 3) return false;
@@ -66,13 +53,14 @@ std::string_view LineEndOf(std::string_view text) {
 }
 
 bool LineEndScan::Feed(std::string_view bytes) {
+  Specials specials(bytes);
   for (size_t i = 0; !known_ && i < bytes.size();) {
     if (afterCr_) {
       end_ = bytes[i] == '\n' ? "\r\n" : "\r";
       known_ = true;
       break;
     }
-    i = NextSpecial(bytes, i);
+    i = specials.Next(i);
     if (i == bytes.size()) break;
     const char c = bytes[i++];
     if (c == '\r') {
@@ -103,141 +91,102 @@ std::vector<std::string> BannerLines(std::string_view file) {
   return lines;
 }
 
-MessageRewrite::MessageRewrite(std::vector<std::string> banners, std::string lineEnd, Sink out)
-    : banners_(std::move(banners)), lineEnd_(std::move(lineEnd)), out_(std::move(out)) {
-  buffer_.reserve(kOutBuffer);
+MessageRewrite::MessageRewrite(std::vector<std::string> banners, std::string lineEnd, Out out)
+    : banners_(std::move(banners)), lineEnd_(std::move(lineEnd)), out_(std::move(out)) {}
+
+void MessageRewrite::Copy(uint64_t upTo) {
+  if (ok_ && upTo > copied_) ok_ = out_.copy(copied_, upTo - copied_);
+  copied_ = upTo;
 }
 
-bool MessageRewrite::Flush() {
-  if (ok_ && !buffer_.empty()) ok_ = out_(buffer_);
-  buffer_.clear();
-  return ok_;
-}
-
-void MessageRewrite::Put(std::string_view bytes) {
-  if (buffer_.size() + bytes.size() > kOutBuffer) {
-    Flush();
-    if (bytes.size() >= kOutBuffer) {  // a big piece goes straight on
-      if (ok_) ok_ = out_(bytes);
-      return;
-    }
-  }
-  buffer_.append(bytes);
+void MessageRewrite::Write(std::string_view bytes) {
+  if (ok_ && !bytes.empty()) ok_ = out_.write(bytes);
 }
 
 bool MessageRewrite::Feed(std::string_view s) {
-  while (!s.empty() && ok_) {
-    if (phase_ == Phase::kTail) {
-      Put(s);
-      break;
-    }
-    if (phase_ == Phase::kAfter) {
-      const size_t z = s.find(kCtrlZ);
-      const std::string_view text = s.substr(0, z);
-      Put(text);
-      if (!text.empty()) lastByte_ = text.back();
-      if (z == std::string_view::npos) break;
-      TextEnds();
-      s.remove_prefix(z);
-      continue;
-    }
+  const uint64_t base = fed_;
+  fed_ += s.size();
+  Specials specials(s);
+  size_t i = 0;
+  while (i < s.size() && ok_ && phase_ == Phase::kText) {
     if (afterCr_) {
       afterCr_ = false;
-      if (s.front() == '\n') {
-        Put("\n");
-        s.remove_prefix(1);
+      if (s[i] == '\n') {  // the LF of a CR LF that the last piece cut in two
+        lineStart_ = base + ++i;
         continue;
       }
     }
-    const size_t j = NextSpecial(s, 0);
-    Content(s.substr(0, j));
-    s.remove_prefix(j);
-    if (phase_ != Phase::kText || s.empty()) continue;  // behind a closing line's start
-    if (s.front() == kCtrlZ) {
-      TextEnds();
-      continue;
+    const size_t j = specials.Next(i);
+    Content(s.substr(i, j - i));
+    i = j;
+    if (phase_ != Phase::kText || i == s.size()) break;  // behind a closing line's start
+    if (s[i] == kCtrlZ) {
+      TextEnds(base + i);
+      break;
     }
-    EndLine();
-    if (s.front() == '\n') {
-      Put("\n");
-      s.remove_prefix(1);
-    } else if (s.size() == 1) {
-      Put("\r");
-      afterCr_ = true;  // the LF that may follow comes with the next piece
-      s.remove_prefix(1);
+    if (s[i] == '\n' || i + 1 == s.size()) {
+      afterCr_ = s[i] == '\r';  // the LF that may follow comes with the next piece
+      ++i;
     } else {
-      const bool crlf = s[1] == '\n';
-      Put(crlf ? "\r\n" : "\r");
-      s.remove_prefix(crlf ? 2 : 1);
+      i += s[i + 1] == '\n' ? 2 : 1;
     }
+    EndLine(base + i);
+  }
+  if (phase_ == Phase::kAfter && i < s.size()) {
+    const void* z = std::memchr(s.data() + i, kCtrlZ, s.size() - i);
+    const size_t end = z ? static_cast<size_t>(static_cast<const char*>(z) - s.data()) : s.size();
+    if (end > i) lastByte_ = s[end - 1];
+    if (z) TextEnds(base + end);
   }
   return ok_;
 }
 
 void MessageRewrite::Content(std::string_view bytes) {
   if (bytes.empty()) return;
-  for (size_t k = 0; k < bytes.size() && length_ + k < kQuoteReach; ++k)
-    if (bytes[k] == '>') quote_ = true;
-  if (blank_ && bytes.find_first_not_of(' ') != std::string_view::npos) blank_ = false;
-  if (bytes.size() >= 2) {
-    last_[0] = bytes[bytes.size() - 2];
-  } else {
-    last_[0] = last_[1];
-  }
+  const bool decided = head_.size() >= 3;
+  if (head_.size() < kQuoteReach) head_.append(bytes.substr(0, kQuoteReach - head_.size()));
+  last_[0] = bytes.size() >= 2 ? bytes[bytes.size() - 2] : last_[1];
   last_[1] = bytes.back();
   length_ += bytes.size();
-
-  if (head_.size() >= 3) {  // known to be no closing line
-    Put(bytes);
-    return;
-  }
-  // The first three bytes wait until they tell whether the banners go before this line.
-  const size_t take = std::min(3 - head_.size(), bytes.size());
-  head_.append(bytes.substr(0, take));
-  if (head_.size() < 3) return;
-  if (IsMarkerLine(head_)) {
-    PutBanners();
-    phase_ = Phase::kAfter;
-  }
-  Put(head_);
-  Put(bytes.substr(take));
+  if (decided || head_.size() < 3 || !IsMarkerLine(head_)) return;
+  Copy(lineStart_);
+  PutBanners();
+  phase_ = Phase::kAfter;
   lastByte_ = bytes.back();
 }
 
-void MessageRewrite::EndLine() {
-  if (head_.size() < 3) Put(head_);  // too short for a closing line
-  const bool kludge = length_ > 0 && head_[0] == '\x01';
-  if (!blank_ && !quote_ && !kludge && length_ >= 2 && std::string_view(last_, 2) == kHardLineMark)
+void MessageRewrite::EndLine(uint64_t next) {
+  // A hard line tells, unless it is a quote or a kludge, which may bring marks from
+  // elsewhere. (A line that ends in the mark is no blank line.)
+  if (!marked_ && length_ >= 2 && std::string_view(last_, 2) == kHardLineMark && head_[0] != '\x01' &&
+      head_.find('>') == std::string::npos)
     marked_ = true;
   head_.clear();
   length_ = 0;
-  blank_ = true;
-  quote_ = false;
   last_[0] = last_[1] = 0;
+  lineStart_ = next;
 }
 
-void MessageRewrite::TextEnds() {
-  if (phase_ == Phase::kText && length_ > 0) {
-    if (head_.size() < 3) Put(head_);
-    Put(lineEnd_);
-  } else if (phase_ == Phase::kAfter && !IsLineEnd(lastByte_)) {
-    Put(lineEnd_);
-  }
+void MessageRewrite::TextEnds(uint64_t at) {
+  Copy(at);
+  if ((phase_ == Phase::kText && length_ > 0) || (phase_ == Phase::kAfter && !IsLineEnd(lastByte_)))
+    Write(lineEnd_);
   afterCr_ = false;
   phase_ = Phase::kTail;
 }
 
 void MessageRewrite::PutBanners() {
   for (const std::string& line : banners_) {
-    Put(line);
-    if (marked_) Put(kHardLineMark);
-    Put(lineEnd_);
+    Write(line);
+    if (marked_) Write(kHardLineMark);
+    Write(lineEnd_);
   }
 }
 
 bool MessageRewrite::Finish() {
-  if (phase_ != Phase::kTail) TextEnds();
-  return Flush();
+  if (phase_ != Phase::kTail) TextEnds(fed_);
+  if (ok_) ok_ = out_.copy(copied_, kToEnd);
+  return ok_;
 }
 
 std::string InsertBanners(std::string_view message, std::string_view banners, size_t chunk) {
@@ -246,10 +195,15 @@ std::string InsertBanners(std::string_view message, std::string_view banners, si
   for (size_t pos = 0; pos < message.size() && !scan.Feed(message.substr(pos, chunk)); pos += chunk) {
   }
   std::string out;
-  MessageRewrite rewrite(BannerLines(banners), std::string(scan.Result()), [&out](std::string_view b) {
-    out.append(b);
-    return true;
-  });
+  MessageRewrite::Out sink{[&](uint64_t offset, uint64_t length) {
+                             out.append(message.substr(offset, length));
+                             return true;
+                           },
+                           [&](std::string_view bytes) {
+                             out.append(bytes);
+                             return true;
+                           }};
+  MessageRewrite rewrite(BannerLines(banners), std::string(scan.Result()), std::move(sink));
   for (size_t pos = 0; pos < message.size(); pos += chunk) rewrite.Feed(message.substr(pos, chunk));
   rewrite.Finish();
   return out;

@@ -3,21 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace borvante {
-
-struct MsgLine {
-  size_t start = 0;    // offset of the line's first byte
-  size_t length = 0;   // bytes before its end
-  size_t endSize = 0;  // 0 (the last line, unended), 1 (CR or LF) or 2 (CR LF)
-};
-
-// The lines of a text whose lines end in CR LF, CR or a lone LF.
-std::vector<MsgLine> ScanLines(std::string_view text);
 
 // The first three characters of a closing line: tear line, tagline, "-+-" or origin.
 bool IsMarkerLine(std::string_view line);
@@ -48,26 +40,30 @@ class LineEndScan {
 // after it belongs to the line end) and the file at its first Ctrl-Z.
 std::vector<std::string> BannerLines(std::string_view file);
 
-// The message rewritten as it streams by: fed its bytes in pieces of any size, it hands
-// the new message's bytes to `out` in order. The banner lines, each with the message's
-// line end, go before the first closing line; when the lines before it carry the hard
-// line mark, each banner line carries it too. The text ends at its first Ctrl-Z; what
-// follows is handed on unchanged. A last line without a line end gets the message's one.
-// Without a closing line nothing is inserted.
+// The message rewritten as it streams by: fed its bytes in pieces of any size, it tells
+// `out` what the new message is, in order: runs of the message's own bytes (by offset,
+// so they can be copied without passing through here) and bytes of its own. The banner
+// lines, each with the message's line end, go before the first closing line; when the
+// lines before it carry the hard line mark, each banner line carries it too. The text
+// ends at its first Ctrl-Z; what follows is carried over unchanged, unread. A last line
+// without a line end gets the message's one. Without a closing line nothing is inserted.
 class MessageRewrite {
  public:
-  using Sink = std::function<bool(std::string_view)>;  // false: the output failed
-  MessageRewrite(std::vector<std::string> banners, std::string lineEnd, Sink out);
+  static constexpr uint64_t kToEnd = UINT64_MAX;  // a run through the message's end
+  struct Out {
+    // `length` bytes of the message from `offset` (kToEnd: all that follows it).
+    std::function<bool(uint64_t offset, uint64_t length)> copy;
+    std::function<bool(std::string_view bytes)> write;  // bytes of the rewrite's own
+  };  // each false when the output failed
+
+  MessageRewrite(std::vector<std::string> banners, std::string lineEnd, Out out);
 
   // The next bytes of the message; false once the output failed.
   bool Feed(std::string_view bytes);
-  // The message's end: the line end a last line lacks.
+  // The message's end, or as far as it needs reading: the rest of the new message.
   bool Finish();
-  // Past the text's Ctrl-Z: the rest only needs handing on as it is.
+  // Past the text's Ctrl-Z: nothing more needs feeding.
   bool PastText() const { return phase_ == Phase::kTail; }
-  bool Inserted() const { return phase_ != Phase::kText; }
-  // Hands on what waits in the buffer; false once the output failed.
-  bool Flush();
 
  private:
   enum class Phase {
@@ -75,28 +71,29 @@ class MessageRewrite {
     kAfter,  // behind the banners: only the Ctrl-Z and the last byte matter
     kTail,   // behind the Ctrl-Z
   };
-  void Put(std::string_view bytes);      // to the output, through the buffer
+  void Copy(uint64_t upTo);              // the message's bytes up to `upTo`, not yet out
+  void Write(std::string_view bytes);
   void Content(std::string_view bytes);  // bytes of the current line, no line end among them
-  void EndLine();                        // the current line's end is reached
-  void TextEnds();                       // the Ctrl-Z or the end of the message
+  void EndLine(uint64_t next);           // the current line ends; the next starts at `next`
+  void TextEnds(uint64_t at);            // the Ctrl-Z at `at`, or the end of the message
   void PutBanners();
 
   std::vector<std::string> banners_;
   std::string lineEnd_;
-  Sink out_;
-  std::string buffer_;
+  Out out_;
   bool ok_ = true;
   Phase phase_ = Phase::kText;
+  uint64_t fed_ = 0;     // the message's bytes fed so far
+  uint64_t copied_ = 0;  // the new message has the message's bytes up to here
   bool marked_ = false;  // a line before the closing one carries the hard line mark
   bool afterCr_ = false;  // a CR ended the last line; an LF next belongs to it
-  // The current line (in kText): its first bytes (written once they tell whether it is a
-  // closing line), its length, and what it shows to the search for the hard line mark.
+  // The current line (in kText): where it starts, its first bytes (which tell whether it
+  // is a closing line or a quote or a kludge), its length and its last two bytes.
+  uint64_t lineStart_ = 0;
   std::string head_;
-  size_t length_ = 0;
-  bool blank_ = true;  // spaces only, so far
-  bool quote_ = false;  // a '>' among its first characters
+  uint64_t length_ = 0;
   char last_[2] = {0, 0};
-  char lastByte_ = '\n';  // in kAfter: the last byte handed on
+  char lastByte_ = '\n';  // in kAfter: the text's last byte so far
 };
 
 // The whole message rewritten, fed in pieces of `chunk` bytes; the banners as the banner

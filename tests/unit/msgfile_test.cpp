@@ -12,7 +12,6 @@ using borvante::InsertBanners;
 using borvante::IsMarkerLine;
 using borvante::LineEndOf;
 using borvante::LineEndScan;
-using borvante::ScanLines;
 
 namespace {
 
@@ -52,20 +51,26 @@ TEST(MessageLines, Markers) {
 }
 
 TEST(MessageLines, LineEnds) {
-  auto lines = ScanLines("a\r\nbb\rc\n\n\r\rlast");
-  ASSERT_EQ(lines.size(), 7u);
-  size_t ends[] = {2, 1, 1, 1, 1, 1, 0};
-  size_t lengths[] = {1, 2, 1, 0, 0, 0, 4};
-  for (size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_EQ(lines[i].endSize, ends[i]) << i;
-    EXPECT_EQ(lines[i].length, lengths[i]) << i;
+  // "a" CR LF, "bb" CR, "c" LF, "" LF, "" CR, "" CR, "last" unended: a closing line is told
+  // at the start of each of them.
+  const std::pair<std::string, std::string> lines[] = {{"a", "\r\n"}, {"bb", "\r"}, {"c", "\n"},   {"", "\n"},
+                                                       {"", "\r"},     {"", "\r"},   {"last", ""}};
+  for (size_t k = 0; k < std::size(lines); ++k) {
+    std::string message, want;
+    for (size_t i = 0; i < std::size(lines); ++i) {
+      const std::string text = (i == k ? "---" : "") + lines[i].first + lines[i].second;
+      if (i == k) want += "B\r\n";  // in the message's line end, that of its first line
+      message += text;
+      want += text;
+    }
+    EXPECT_EQ(InsertBanners(message, "B\r\n"), want + "\r\n") << k;
   }
-  EXPECT_TRUE(ScanLines("").empty());
+  EXPECT_EQ(InsertBanners("", "B\r\n"), "");
+  EXPECT_EQ(InsertBanners("x\x8D---\r", "B\r\n"), "x\x8D---\r");  // 0x8D is a letter, not a line end
   EXPECT_EQ(LineEndOf("abc\ndef\r\n"), "\n");
   EXPECT_EQ(LineEndOf("abc\r\n"), "\r\n");
   EXPECT_EQ(LineEndOf("abc\rdef"), "\r");
   EXPECT_EQ(LineEndOf("abc"), "\r\n");
-  EXPECT_EQ(ScanLines("x\x8Dy\r").size(), 1u);  // 0x8D is a letter, not a line end
 }
 
 // The line end told from pieces as they come, a CR LF split between two of them too.
