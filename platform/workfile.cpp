@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 #include "platform/fdio.h"
 
@@ -28,19 +30,27 @@ int OpenAtRetry(int dir, const char* name, int flags, mode_t mode = 0) {
 // Random capitals and digits, so the name cannot be guessed and planted beforehand.
 std::string RandomLetters() {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char bytes[kRandomLetters] = {};
+  unsigned char bytes[kRandomLetters];
   size_t got = 0;
   while (got < sizeof bytes) {
     const ssize_t r = ::getrandom(bytes + got, sizeof bytes - got, 0);
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;  // no random source: the exclusive creation still keeps it safe
+    if (r <= 0) break;
     got += static_cast<size_t>(r);
   }
-  static unsigned calls = 0;
-  ++calls;
+  // Without a random source the name is only hard to guess; its exclusive creation still
+  // keeps it safe.
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(::getpid()) << 32) ^ 0x9E3779B97F4A7C15ULL;
+  for (size_t i = got; i < sizeof bytes; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    bytes[i] = static_cast<unsigned char>(x);
+  }
   std::string s;
-  for (size_t i = 0; i < sizeof bytes; ++i)
-    s += kAlphabet[(bytes[i] + (i < got ? 0 : calls * 31 + i)) % (sizeof kAlphabet - 1)];
+  for (unsigned char b : bytes) s += kAlphabet[b % (sizeof kAlphabet - 1)];
   return s;
 }
 
@@ -159,7 +169,8 @@ bool LocateFile(std::string_view path, FilePlace& place) {
       errno = EISDIR;
       return false;
     }
-    UniqueFd dir(OpenAtRetry(AT_FDCWD, dirName.c_str(), O_RDONLY | O_DIRECTORY));
+    // A directory one may enter and write but not list will do.
+    UniqueFd dir(OpenAtRetry(AT_FDCWD, dirName.c_str(), O_PATH | O_DIRECTORY));
     if (!dir.Valid()) return false;
     struct stat st;
     if (::fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) {
@@ -260,7 +271,9 @@ Replacement NewVersion::Commit() {
   if (::close(fd_.Release()) != 0 && errno != EINTR) return fail(Step::kWrite);
   if (::renameat(dir_, temp_.c_str(), dir_, target_.c_str()) != 0) return fail(Step::kRename);
   temp_.clear();
-  ::fsync(dir_);  // the rename is on disk only when the directory is
+  // The rename is on disk only when the directory is (where it can be read to be flushed).
+  const UniqueFd dir(OpenAtRetry(dir_, ".", O_RDONLY | O_DIRECTORY));
+  if (dir.Valid()) ::fsync(dir.Get());
   return result;
 }
 

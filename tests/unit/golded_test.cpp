@@ -296,6 +296,26 @@ TEST_F(Golded, TheNewMessageKeepsTheOldOwnerGroupAndMode) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// The user may enter and write the directory, but not list it (so the name is given in
+// the case it has): the rewrite still works.
+TEST_F(Golded, ADirectoryThatCannotBeListedWillDo) {
+  if (!testing_support::CanBecomeOthers()) GTEST_SKIP() << "root ignores the missing read permission";
+  ASSERT_EQ(chmod(".", 0711), 0);
+  fs::create_directory("box");
+  ScratchDir::Write("box/GOLDED.MSG", kMessage);
+  ASSERT_EQ(chown("box/GOLDED.MSG", kVictim, kVictim), 0);
+  ASSERT_EQ(chown("box", kVictim, kVictim), 0);
+  ASSERT_EQ(chmod("box", 0300), 0);
+  EXPECT_EQ(AsUser(kVictim, [&] {
+              if (chdir("box") != 0) return 99;
+              Collect(kBanners);
+              return Insert();
+            }),
+            0);
+  EXPECT_EQ(ScratchDir::Read("box/GOLDED.MSG"), kInserted);
+  EXPECT_FALSE(fs::exists("box/TMP.TMP"));
+}
+
 // Another user shares the directory, as /tmp is shared, and plants entries of his own
 // under the names the program uses or used. Root runs the program, and so does a user
 // without privileges who cannot remove them.
