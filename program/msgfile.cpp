@@ -18,22 +18,23 @@ class Specials {
  public:
   explicit Specials(std::string_view s) : s_(s) {}
   // The first of them at or after `from`; the text's size when there is none.
-  size_t Next(size_t from) {
-    return std::min({Update(lf_, '\n', from), Update(cr_, '\r', from), Update(z_, kCtrlZ, from)});
-  }
+  size_t Next(size_t from) { return std::min({lf_.From(s_, from), cr_.From(s_, from), z_.From(s_, from)}); }
 
  private:
-  size_t Update(size_t& at, char c, size_t from) {
-    if (at >= from && known_[Index(c)]) return at;
-    const void* hit = from < s_.size() ? std::memchr(s_.data() + from, c, s_.size() - from) : nullptr;
-    at = hit ? static_cast<size_t>(static_cast<const char*>(hit) - s_.data()) : s_.size();
-    known_[Index(c)] = true;
-    return at;
-  }
-  static int Index(char c) { return c == '\n' ? 0 : c == '\r' ? 1 : 2; }
+  struct Kind {
+    char c;
+    size_t at = 0;
+    bool searched = false;
+    size_t From(std::string_view s, size_t from) {
+      if (searched && at >= from) return at;
+      const void* hit = from < s.size() ? std::memchr(s.data() + from, c, s.size() - from) : nullptr;
+      at = hit ? static_cast<size_t>(static_cast<const char*>(hit) - s.data()) : s.size();
+      searched = true;
+      return at;
+    }
+  };
   std::string_view s_;
-  size_t lf_ = 0, cr_ = 0, z_ = 0;
-  bool known_[3] = {false, false, false};
+  Kind lf_{'\n'}, cr_{'\r'}, z_{kCtrlZ};
 };
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -141,6 +142,8 @@ bool MessageRewrite::Feed(std::string_view s) {
   return ok_;
 }
 
+// Keeps what the line's first and last bytes tell; its first three bytes tell whether it is
+// the first closing line, before which the banners go.
 void MessageRewrite::Content(std::string_view bytes) {
   if (bytes.empty()) return;
   const bool decided = head_.size() >= 3;
@@ -156,8 +159,9 @@ void MessageRewrite::Content(std::string_view bytes) {
 }
 
 void MessageRewrite::EndLine(uint64_t next) {
-  // A hard line tells, unless it is a quote or a kludge, which may bring marks from
-  // elsewhere. (A line that ends in the mark is no blank line.)
+  // A line ending in the mark shows that the editor marks its hard lines; a quote or a
+  // kludge does not tell, as it may bring marks from elsewhere. (Such a line is no blank
+  // line either.)
   if (!marked_ && length_ >= 2 && std::string_view(last_, 2) == kHardLineMark && head_[0] != '\x01' &&
       head_.find('>') == std::string::npos)
     marked_ = true;
