@@ -1,12 +1,16 @@
-// The message rewrite on any message and banner file. What comes out is the message with
-// the banner lines put in before its first closing line and nothing else changed: the
-// output minus the inserted lines is the input, but for the line end a last unended line
-// gets; without a closing line nothing goes in; the bytes from the first Ctrl-Z on stay.
+// The message rewrite on any message and banner file, fed in pieces. What comes out is
+// the message with the banner lines put in before its first closing line and nothing else
+// changed: the output minus the inserted lines is the input, but for the line end a last
+// unended line gets; without a closing line nothing goes in; the bytes from the first
+// Ctrl-Z on stay. The banner file's lines end at CR and its text at its first Ctrl-Z; each
+// inserted line carries the hard line mark when a line before the closing one does.
 //
 // Input: two bytes for the length of the banner file, the banner file, then the message.
+// The size of the pieces comes from the input's length.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "program/msgfile.h"
@@ -36,6 +40,44 @@ size_t FirstClosingLine(std::string_view text) {
   return std::string_view::npos;
 }
 
+// The banner file's lines: each ends at a CR, which an LF may follow; the text ends at
+// its first Ctrl-Z.
+std::vector<std::string> BannerFileLines(std::string_view file) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool started = false;
+  for (size_t i = 0; i < file.size() && file[i] != '\x1A'; ++i) {
+    if (file[i] == '\r') {
+      lines.push_back(line);
+      line.clear();
+      started = false;
+      if (i + 1 < file.size() && file[i + 1] == '\n') ++i;
+    } else {
+      line += file[i];
+      started = true;
+    }
+  }
+  if (started) lines.push_back(line);
+  return lines;
+}
+
+// Whether a line before `stop` ends in "<<" and is no blank line, quote or kludge.
+bool Marked(std::string_view text, size_t stop) {
+  size_t p = 0;
+  while (p < stop) {
+    size_t e = p;
+    while (e < text.size() && !IsLineEnd(text[e])) ++e;
+    const std::string_view line = text.substr(p, e - p);
+    const bool blank = line.find_first_not_of(' ') == std::string_view::npos;
+    const bool quote = line.substr(0, 10).find('>') != std::string_view::npos;
+    const bool kludge = !line.empty() && line[0] == '\x01';
+    if (!blank && !quote && !kludge && line.size() >= 2 && line.substr(line.size() - 2) == "<<") return true;
+    if (e < text.size() && text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n') ++e;
+    p = e + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -46,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view banners = rest.substr(0, bannerSize);
   const std::string_view message = rest.substr(bannerSize);
 
-  const std::string out = borvante::InsertBanners(message, banners);
+  const size_t chunk = 1 + size % 13;
+  const std::string out = borvante::InsertBanners(message, banners, chunk);
+  FUZZ_CHECK(out == borvante::InsertBanners(message, banners));  // the pieces make no difference
 
   const size_t eof = message.find('\x1A');
   const std::string_view text = message.substr(0, eof);
@@ -58,17 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string end = LineEnd(text);
   const std::string added = !text.empty() && !IsLineEnd(text.back()) ? end : "";
 
-  // The banner file's lines (CR LF ended; a last one may lack it) with the message's end.
-  std::string inserted;
-  for (size_t pos = 0; pos < banners.size();) {
-    const size_t crlf = banners.find("\r\n", pos);
-    const size_t stop = crlf == std::string_view::npos ? banners.size() : crlf;
-    inserted.append(banners.substr(pos, stop - pos));
-    inserted += end;
-    pos = crlf == std::string_view::npos ? banners.size() : crlf + 2;
-  }
-
   const size_t at = FirstClosingLine(text);
+  const std::string mark = at != std::string_view::npos && Marked(text, at) ? "<<" : "";
+  std::string inserted;
+  for (const std::string& line : BannerFileLines(banners)) inserted += line + mark + end;
+
   std::string expected;
   if (at == std::string_view::npos) {
     expected = std::string(text) + added;

@@ -240,6 +240,23 @@ bool TextFile::Append() { return OpenAs(static_cast<int>(OpenKind::kAppend)); }
 
 bool TextFile::Rewrite() { return OpenAs(static_cast<int>(OpenKind::kRewrite)); }
 
+bool TextFile::AppendOpened(int fd) {
+  Close();
+  struct stat st;
+  auto* f = fd >= 0 && FileFacts(fd, st) && S_ISREG(st.st_mode) ? new (std::nothrow) Impl : nullptr;
+  if (!f) {
+    error_ = fd >= 0 ? EINVAL : EBADF;
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  CutFinalCtrlZ(fd, name_, st);
+  f->mode = Impl::Mode::kOutput;
+  f->fd = fd;
+  impl_ = f;
+  error_ = 0;
+  return true;
+}
+
 bool TextFile::Close() {
   if (!impl_) return false;
   bool ok = impl_->Flush() && !impl_->writeFailed;

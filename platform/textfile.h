@@ -28,6 +28,9 @@ class TextFile {
   bool Append();   // open an existing file for writing at its end (cuts a final ^Z)
   bool Rewrite();  // create, or empty an existing file
   bool Close();    // writes out the rest; standard streams stay open
+  // Append on `fd`, a plain file the caller opened for reading and writing and checked:
+  // the file takes the descriptor over, closing it on a failure too.
+  bool AppendOpened(int fd);
   // Why the last open, write or close failed (an errno value); 0 when it did not.
   int LastError() const;
   bool IsOpen() const;

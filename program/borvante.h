@@ -9,6 +9,7 @@
 
 #include "modules/recuadro.h"
 #include "platform/textfile.h"
+#include "platform/workfile.h"
 #include "program/fontfile.h"
 
 namespace borvante {
@@ -34,6 +35,7 @@ class Borvante {
   bool DoUtf8 = false;  // /u: the banners go out as the glyphs the screen shows, with LF
   uint8_t X = 0;  // screen column of the next banner character
   bool Golded = false;
+  platform::OwnFile BannerFile;  // insertion mode's work file, once the run has made it
   std::string FS;  // font file name
   platform::TextFile T;
   recuadro::TextBox R;

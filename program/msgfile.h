@@ -3,31 +3,101 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace borvante {
 
-struct MsgLine {
-  size_t start = 0;    // offset of the line's first byte
-  size_t length = 0;   // bytes before its end
-  size_t endSize = 0;  // 0 (the last line, unended), 1 (CR or LF) or 2 (CR LF)
-};
-
-// The lines of a text whose lines end in CR LF, CR or a lone LF.
-std::vector<MsgLine> ScanLines(std::string_view text);
-
 // The first three characters of a closing line: tear line, tagline, "-+-" or origin.
 bool IsMarkerLine(std::string_view line);
 
-// The message's own line end: that of its first ended line; CR LF when it has none.
+// The mark a mail editor puts right before the end of every line it ended itself (its
+// "hard" lines); every other line it joins to the next when it reads the file back.
+inline constexpr std::string_view kHardLineMark = "<<";
+
+// The message's own line end: that of its first ended line; CR LF when it has none. The
+// text is taken up to its first Ctrl-Z.
 std::string_view LineEndOf(std::string_view text);
 
-// The message with the banner lines (ended by CR LF, as the banner file holds them) put
-// before its first closing line, each with the message's line end. The message's text
-// ends at its first Ctrl-Z; what follows is carried over unchanged. A last line without
-// a line end gets the message's one. Without a closing line nothing is inserted.
-std::string InsertBanners(std::string_view message, std::string_view banners);
+// The same, told from the message's first bytes as they come: fed until it knows.
+class LineEndScan {
+ public:
+  // Takes the next bytes; true once the line end is known.
+  bool Feed(std::string_view bytes);
+  // The line end; at the message's end, whatever is known by then.
+  std::string_view Result() const;
+
+ private:
+  bool known_ = false;
+  bool afterCr_ = false;  // the last byte was a CR that ended the first line
+  std::string_view end_ = "\r\n";
+};
+
+// The lines of the banner file as a text file is read: a line ends at CR (an LF right
+// after it belongs to the line end) and the file at its first Ctrl-Z.
+std::vector<std::string> BannerLines(std::string_view file);
+
+// The message rewritten as it streams by: fed its bytes in pieces of any size, it tells
+// `out` what the new message is, in order: runs of the message's own bytes (by offset,
+// so they can be copied without passing through here) and bytes of its own. The banner
+// lines, each with the message's line end, go before the first closing line; when the
+// lines before it carry the hard line mark, each banner line carries it too. The text
+// ends at its first Ctrl-Z; what follows is carried over unchanged, unread. A last line
+// without a line end gets the message's one. Without a closing line nothing is inserted.
+class MessageRewrite {
+ public:
+  static constexpr uint64_t kToEnd = UINT64_MAX;  // a run through the message's end
+  struct Out {
+    // `length` bytes of the message from `offset` (kToEnd: all that follows it).
+    std::function<bool(uint64_t offset, uint64_t length)> copy;
+    std::function<bool(std::string_view bytes)> write;  // bytes of the rewrite's own
+  };  // each false when the output failed
+
+  MessageRewrite(std::vector<std::string> banners, std::string lineEnd, Out out);
+
+  // The next bytes of the message; false once the output failed.
+  bool Feed(std::string_view bytes);
+  // The message's end, or as far as it needs reading: the rest of the new message.
+  bool Finish();
+  // Past the text's Ctrl-Z: nothing more needs feeding.
+  bool PastText() const { return phase_ == Phase::kTail; }
+
+ private:
+  enum class Phase {
+    kText,   // before the first closing line: every line looked at
+    kAfter,  // behind the banners: only the Ctrl-Z and the last byte matter
+    kTail,   // behind the Ctrl-Z
+  };
+  void Copy(uint64_t upTo);              // the message's bytes up to `upTo`, not yet out
+  void Write(std::string_view bytes);
+  void Content(std::string_view bytes);  // bytes of the current line, no line end among them
+  void EndLine(uint64_t next);           // the current line ends; the next starts at `next`
+  void TextEnds(uint64_t at);            // the Ctrl-Z at `at`, or the end of the message
+  void PutBanners();
+
+  std::vector<std::string> banners_;
+  std::string lineEnd_;
+  Out out_;
+  bool ok_ = true;
+  Phase phase_ = Phase::kText;
+  uint64_t fed_ = 0;     // the message's bytes fed so far
+  uint64_t copied_ = 0;  // the new message has the message's bytes up to here
+  bool marked_ = false;  // a line before the closing one carries the hard line mark
+  bool afterCr_ = false;  // a CR ended the last line; an LF next belongs to it
+  // The current line (in kText): where it starts, its first bytes (which tell whether it
+  // is a closing line or a quote or a kludge), its length and its last two bytes.
+  uint64_t lineStart_ = 0;
+  std::string head_;
+  uint64_t length_ = 0;
+  char last_[2] = {0, 0};
+  char lastByte_ = '\n';  // in kAfter: the text's last byte so far
+};
+
+// The whole message rewritten, fed in pieces of `chunk` bytes; the banners as the banner
+// file holds them.
+std::string InsertBanners(std::string_view message, std::string_view banners, size_t chunk = 65536);
 
 }  // namespace borvante

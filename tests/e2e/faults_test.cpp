@@ -53,18 +53,20 @@ TEST(FileFaults, TheRunGoesOnNothingIsLostAndTheTerminalIsRestored) {
        [](const ScratchDir& d) { d.Write("BORVANTE.TXT/inside", "keep"); }, 1,
        "borvante: no se pudo abrir ni crear el fichero de salida",
        [](const ScratchDir& d) { EXPECT_EQ(d.Read("BORVANTE.TXT/inside"), "keep"); }},
-      {"a directory where the rewritten message goes", {"/fgolded.msg"},
+      // The rewrite no longer goes through a file of that name: the entry is not touched.
+      {"a directory where the rewritten message went", {"/fgolded.msg"},
        [](const ScratchDir& d) {
          d.Write("GOLDED.MSG", kMessage);
          d.MakeDir("TMP2.TMP");
        },
-       1, "No se pudo reescribir GOLDED.MSG",
+       0, "",
        [&banners](const ScratchDir& d) {
-         EXPECT_EQ(d.Read("GOLDED.MSG"), kMessage);
-         EXPECT_EQ(d.Read("TMP.TMP"), banners);
+         EXPECT_EQ(d.Read("GOLDED.MSG"), "Hola\r\n" + banners + kMessage.substr(6));
+         EXPECT_TRUE(fs::is_directory(d / "TMP2.TMP"));
+         EXPECT_FALSE(d.Exists("TMP.TMP"));
        }},
       {"a device where the message should be", {"/fgolded.msg"},
-       [](const ScratchDir& d) { fs::create_symlink("/dev/zero", d / "GOLDED.MSG"); }, 0,
+       [](const ScratchDir& d) { fs::create_symlink("/dev/zero", d / "GOLDED.MSG"); }, 1,
        "GOLDED.MSG no se encuentra.",
        [&banners](const ScratchDir& d) { EXPECT_EQ(d.Read("TMP.TMP"), banners); }},
   };

@@ -2,16 +2,20 @@
 // just before the message's closing lines and leaves every other byte as it was.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/borvante_support.h"
+#include "tests/file_size_limit.h"
 #include "tests/support/pty/harness.h"
 
 namespace {
 
 using namespace borvante_e2e;
+namespace fs = std::filesystem;
 
 // What a Linux mail editor hands over: LF line ends, CP437 text, quotes, a tagline and
 // the closing lines, kludges included.
@@ -31,6 +35,21 @@ const std::string kMessage =
     " * Origin: La BBS de Juan (2:341/14)\n"
     "SEEN-BY: 341/14 234\n"
     "\x01PATH: 341/14\n";
+
+// The same as the editor writes it with its hard lines marked (its default).
+const std::string kMarkedMessage =
+    "Hola Pepe!<<\n"
+    "\n"
+    " PP> \xA8Vienes a la reuni\xA2n del s\xA0" "bado?\n"
+    "\n"
+    "S\xA1, all\xA1 estar\x82. Llevo el m\xA2" "dem nuevo y el \n"
+    "cable.<<\n"
+    "\n"
+    "Juan<<\n"
+    "\n"
+    "... Si funciona, no lo toques.<<\n"
+    "--- GoldED+/LNX 1.1.5\n"
+    " * Origin: La BBS de Juan (2:341/14)\n";
 
 std::string Fixture(const std::string& name) {
   const auto bytes = ReadFile(BorvanteSourceDir() + "/tests/fixtures/fidomsg/" + name);
@@ -70,6 +89,7 @@ TEST(Golded, BannersGoJustBeforeTheClosingLinesInTheMessagesLineEnds) {
     std::string message;
     std::string first_closing;  // the start of the first closing line
     std::string eol;
+    std::string mark = "";  // what the message's hard lines end in, before the line end
   };
   const std::string msg7 = Fixture("fsc0065-3kt-msg7-tagline.txt");
   const Case cases[] = {
@@ -79,6 +99,8 @@ TEST(Golded, BannersGoJustBeforeTheClosingLinesInTheMessagesLineEnds) {
        "... If", "\r\n"},
       {"CR, as packed", "golded.msg", "/fGOLDED.MSG", Fixture("fsc0065-3kt-msg1-bare-tearline.txt"),
        "---", "\r"},
+      {"LF with the editor's hard line marks", "golded.msg", "/fgolded.msg", kMarkedMessage, "... Si", "\n",
+       "<<"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,9 +114,9 @@ TEST(Golded, BannersGoJustBeforeTheClosingLinesInTheMessagesLineEnds) {
     ASSERT_NE(at, std::string::npos);
     const std::size_t split = at + c.eol.size();
     std::string banners;
-    for (const auto& row : BinaryBanner("Ab")) banners += FileRow(row) + c.eol;
-    for (const auto& row : BinaryBanner("c")) banners += FileRow(row) + c.eol;
-    banners += c.eol + c.eol;  // the empty text that ended the run
+    for (const auto& row : BinaryBanner("Ab")) banners += FileRow(row) + c.mark + c.eol;
+    for (const auto& row : BinaryBanner("c")) banners += FileRow(row) + c.mark + c.eol;
+    banners += c.mark + c.eol + c.mark + c.eol;  // the empty text that ended the run
     std::string want = c.message.substr(0, split) + banners + c.message.substr(split);
     if (want.compare(want.size() - c.eol.size(), c.eol.size(), c.eol) != 0) want += c.eol;
 
@@ -106,17 +128,54 @@ TEST(Golded, BannersGoJustBeforeTheClosingLinesInTheMessagesLineEnds) {
   }
 }
 
+// The banners are not lost in silence: after the terminal is restored standard error
+// (the terminal here) says where they are, and the exit code is 1.
 TEST(Golded, MissingMessageIsReportedAfterThePromptAndTheBannersStayInTmp) {
   BinaryFontDir dir;
   TermSession s(ProgramIn(dir, {"/fgolded.msg"}));
   TypeTexts(s, {"A"});
-  ASSERT_TRUE(s.ExitsWith(ExitStatus::Exited(0)));
-  EXPECT_EQ(s.Row(24), std::string(kPrompt) + "GOLDED.MSG no se encuentra.");
+  ASSERT_TRUE(s.ExitsWith(ExitStatus::Exited(1)));
+  EXPECT_EQ(s.Row(23), std::string(kPrompt) + "GOLDED.MSG no se encuentra.") << s.Dump();
+  EXPECT_EQ(s.Row(24), "borvante: GOLDED.MSG no se encuentra (no existe); los banners siguen en TMP.TMP.");
   EXPECT_EQ(s.Row(25), "");
   EXPECT_EQ(s.Cursor(), (Pos{1, 25}));
   EXPECT_EQ(dir.List(), Sorted({"NORMAL.FNT", "TMP.TMP"}));
   EXPECT_EQ(dir.Read("TMP.TMP"), FileRows(BinaryBanner("A")) + "\r\n\r\n");
   EXPECT_TRUE(s.TerminalSane());
+}
+
+// A rewrite that fails leaves the message as it was and says where the banners are.
+TEST(Golded, AFailedRewriteIsToldOnStandardErrorAndEndsWithOne) {
+  BinaryFontDir dir;
+  dir.Write("golded.msg", kMessage);
+  const std::string banners = FileRows(BinaryBanner("A")) + "\r\n\r\n";
+  std::optional<TermSession> s;
+  {
+    FileSizeLimit limit(banners.size());  // the banners fit, the message with them does not
+    s.emplace(ProgramIn(dir, {"/fgolded.msg"}));
+  }
+  TypeTexts(*s, {"A"});
+  ASSERT_TRUE(s->ExitsWith(ExitStatus::Exited(1)));
+  // The line is wider than the terminal: its start is enough.
+  EXPECT_TRUE(s->Find("borvante: No se pudo reescribir GOLDED.MSG (el archivo supera")) << s->Dump();
+  EXPECT_EQ(dir.Read("golded.msg"), kMessage);
+  EXPECT_EQ(dir.Read("TMP.TMP"), banners);
+  EXPECT_EQ(dir.List(), Sorted({"NORMAL.FNT", "TMP.TMP", "golded.msg"}));
+  EXPECT_TRUE(s->TerminalSane());
+}
+
+// The editor's message behind a link gets the banners; the link stays a link.
+TEST(Golded, ALinkedMessageHasItsTargetRewritten) {
+  BinaryFontDir dir;
+  dir.Write("mail/golded.msg", kMessage);
+  fs::create_symlink("mail/golded.msg", dir / "golded.msg");
+  TermSession s(ProgramIn(dir, {"/fgolded.msg"}));
+  TypeTexts(s, {"A"});
+  ASSERT_TRUE(s.ExitsWith(ExitStatus::Exited(0)));
+  EXPECT_TRUE(fs::is_symlink(dir / "golded.msg"));
+  const std::string got = dir.Read("mail/golded.msg").value_or("");
+  EXPECT_NE(got.find("\n" + FileRow(BinaryBanner("A").front()) + "\n"), std::string::npos) << Escape(got);
+  EXPECT_EQ(dir.List(), Sorted({"NORMAL.FNT", "golded.msg", "mail"}));
 }
 
 TEST(Golded, AMessageNamedWithADirectoryIsAnOrdinaryOutputFile) {

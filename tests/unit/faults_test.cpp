@@ -196,13 +196,14 @@ class InsertionFaults : public Faults {
   void SetUp() override { ScratchDir::Write("GOLDED.MSG", message); }
 };
 
-TEST_F(InsertionFaults, UnusableWorkFileLeavesTheMessageAsItWas) {
+// A TMP.TMP that cannot be erased is not used: the banners go to a work file beside it.
+TEST_F(InsertionFaults, UnusableWorkFileIsLeftAloneAndTheBannersGoIn) {
   fs::create_directory("TMP.TMP");
   EXPECT_EQ(RunTexts({"/fgolded.msg"}, {"AB"}), 0);
   ExpectWholeRun();
-  EXPECT_EQ(ScratchDir::Read("GOLDED.MSG"), message);
+  EXPECT_EQ(ScratchDir::Read("GOLDED.MSG"), "Hola\r\n" + Banner("AB") + Banner("") + message.substr(6));
   EXPECT_TRUE(fs::is_directory("TMP.TMP"));
-  EXPECT_FALSE(fs::exists("TMP2.TMP"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3);  // no work file left
 }
 
 TEST_F(InsertionFaults, DiskFullingUpDuringTheRunKeepsTheMessageAndWhatTheBannersGot) {

@@ -32,6 +32,7 @@ class WholeFileTest : public ::testing::Test {
 TEST_F(WholeFileTest, ReadWholeFileTakesOnlyAnExistingPlainFile) {
   ScratchDir::Write("golded.msg", std::string("uno\0dos", 7));
   fs::create_directory("DIR.MSG");
+  ASSERT_EQ(mkfifo("FIFO.MSG", 0600), 0);
   struct Case {
     const char* name;
     bool ok;
@@ -41,6 +42,7 @@ TEST_F(WholeFileTest, ReadWholeFileTakesOnlyAnExistingPlainFile) {
       {"MISSING.MSG", false, ""},
       {"dir.msg", false, ""},
       {"/dev/zero", false, ""},  // a device would be read without end
+      {"fifo.msg", false, ""},   // nor may a FIFO without a writer hold the run
       {"", false, ""},
   };
   for (const Case& c : cases) {
@@ -51,62 +53,65 @@ TEST_F(WholeFileTest, ReadWholeFileTakesOnlyAnExistingPlainFile) {
 }
 
 TEST_F(WholeFileTest, ReplaceFilePutsTheNewBytesInPlaceWithTheOldPermissions) {
-  for (const char* temp : {"TMP2.TMP", ""}) {  // a temporary named, or one made beside
-    ScratchDir::Write("old.msg", "viejo");
-    ASSERT_EQ(chmod("old.msg", 0640), 0);
-    const Replacement r = ReplaceFile("old.msg", temp, "nuevo");
-    EXPECT_TRUE(r) << temp;
-    EXPECT_EQ(ScratchDir::Read("old.msg"), "nuevo") << temp;
-    EXPECT_EQ(fs::status("old.msg").permissions(), fs::perms(0640)) << temp;
+  ScratchDir::Write("old.msg", "viejo");
+  ASSERT_EQ(chmod("old.msg", 0640), 0);
+  EXPECT_TRUE(ReplaceFile("old.msg", "nuevo"));
+  EXPECT_EQ(ScratchDir::Read("old.msg"), "nuevo");
+  EXPECT_EQ(fs::status("old.msg").permissions(), fs::perms(0640));
 
-    EXPECT_TRUE(ReplaceFile("new.msg", temp, "")) << temp;  // a target not there yet
-    EXPECT_TRUE(fs::is_regular_file("new.msg")) << temp;
-    EXPECT_EQ(EntryCount(), 2u) << temp << ": a temporary was left behind";
-    fs::remove("new.msg");
-  }
+  const mode_t mask = umask(022);
+  EXPECT_TRUE(ReplaceFile("new.msg", ""));  // a target not there yet: the umask's mode
+  umask(mask);
+  EXPECT_TRUE(fs::is_regular_file("new.msg"));
+  EXPECT_EQ(fs::status("new.msg").permissions(), fs::perms(0644));
+  EXPECT_EQ(EntryCount(), 2u) << "a temporary was left behind";
+}
+
+TEST_F(WholeFileTest, ReplaceFileThroughALinkReplacesWhatItLeadsTo) {
+  fs::create_directory("real");
+  ScratchDir::Write("real/font.fnt", "viejo");
+  fs::create_symlink("real/font.fnt", "link.fnt");
+  EXPECT_TRUE(ReplaceFile("link.fnt", "nuevo"));
+  EXPECT_TRUE(fs::is_symlink("link.fnt"));
+  EXPECT_EQ(ScratchDir::Read("real/font.fnt"), "nuevo");
+  EXPECT_EQ(std::distance(fs::directory_iterator("real"), fs::directory_iterator()), 1);
 }
 
 // Each failure leaves the target as it was and no temporary behind.
 TEST_F(WholeFileTest, AFailedReplacementSaysWhereAndKeepsTheTarget) {
   struct Case {
     const char* name;
-    std::string target, temp;
+    std::string target;
     std::function<void()> make;
     Step step;
     int error;
   } cases[] = {
-      {"a directory as the target", "DIR", "TMP", [] { fs::create_directory("DIR"); },
-       Step::kTarget, EISDIR},
-      {"a directory as the temporary", "old.msg", "TMPDIR",
-       [] { fs::create_directory("TMPDIR"); }, Step::kCreate, EISDIR},
-      {"a device as the temporary", "old.msg", "FULL",
-       [] { fs::create_symlink("/dev/full", "FULL"); }, Step::kCreate, EINVAL},
-      {"no directory beside", "none/old.msg", "", [] {}, Step::kCreate, ENOENT},
-      {"no name", "", "", [] {}, Step::kCreate, ENOENT},
+      {"a directory as the target", "DIR", [] { fs::create_directory("DIR"); }, Step::kTarget, EISDIR},
+      {"a device behind a link", "FULL", [] { fs::create_symlink("/dev/full", "FULL"); }, Step::kTarget,
+       EINVAL},
+      {"no directory beside", "none/old.msg", [] {}, Step::kCreate, ENOENT},
+      {"no name", "", [] {}, Step::kCreate, ENOENT},
   };
   for (const Case& c : cases) {
     ScratchDir::Write("old.msg", "viejo");
     c.make();
     const size_t before = EntryCount();
-    const Replacement r = ReplaceFile(c.target, c.temp, "nuevo");
+    const Replacement r = ReplaceFile(c.target, "nuevo");
     EXPECT_FALSE(r) << c.name;
     EXPECT_EQ(r.failed, c.step) << c.name;
     EXPECT_EQ(r.error, c.error) << c.name;
     EXPECT_EQ(ScratchDir::Read("old.msg"), "viejo") << c.name;
-    // A device named as the temporary is only a link to it, and goes.
-    EXPECT_EQ(EntryCount(), before - (c.temp == "FULL")) << c.name;
-    for (const char* made : {"DIR", "TMPDIR"}) fs::remove(made);
+    EXPECT_EQ(EntryCount(), before) << c.name;
+    for (const char* made : {"DIR", "FULL"}) fs::remove(made);
   }
 
   // Past a file size limit the write fails.
-  for (const char* temp : {"TMP2.TMP", ""}) {
-    FileSizeLimit limit(3);
-    const Replacement r = ReplaceFile("old.msg", temp, "nuevo");
-    EXPECT_EQ(r.failed, Step::kWrite) << temp;
-    EXPECT_EQ(r.error, EFBIG) << temp;
-    EXPECT_EQ(ScratchDir::Read("old.msg"), "viejo") << temp;
-    EXPECT_EQ(EntryCount(), 1u) << temp;
-  }
+  FileSizeLimit limit(3);
+  const Replacement r = ReplaceFile("old.msg", "nuevo");
+  EXPECT_EQ(r.failed, Step::kWrite);
+  EXPECT_EQ(r.error, EFBIG);
+  EXPECT_EQ(ScratchDir::Read("old.msg"), "viejo");
+  EXPECT_EQ(EntryCount(), 1u);
 }
 
 TEST_F(WholeFileTest, EraseRemovesAFileUnderAnyCase) {

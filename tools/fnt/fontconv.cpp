@@ -151,7 +151,7 @@ std::string SourceLabel(std::string_view path) {
 void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
   using Step = platform::Replacement::Step;
   const platform::Replacement r = platform::ReplaceFile(
-      path, {}, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (r) return;
   if (r.failed == Step::kTarget) throw FontError(path + ": not a plain file");
   const char* what = r.failed == Step::kCreate  ? "cannot create"
