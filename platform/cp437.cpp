@@ -97,6 +97,12 @@ char32_t Cp437Character(uint8_t c) {
 
 std::span<const Cp437LookAlike> Cp437LookAlikes() { return kLookAlikes; }
 
+std::string Cp437ToUtf8(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) out += Cp437Utf8(static_cast<uint8_t>(c));
+  return out;
+}
+
 std::string_view Cp437Utf8(uint8_t c) {
   static const std::array<std::string, 256> kUtf8 = [] {
     std::array<std::string, 256> table;

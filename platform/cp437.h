@@ -30,6 +30,9 @@ std::span<const Cp437LookAlike> Cp437LookAlikes();
 // The glyph of a CP437 byte, UTF-8 encoded (1 to 3 bytes).
 std::string_view Cp437Utf8(uint8_t c);
 
+// CP437 text as the glyphs the screen shows for it, UTF-8 encoded.
+std::string Cp437ToUtf8(std::string_view cp437);
+
 // A printable ASCII stand-in for the glyph, for terminals that cannot show UTF-8.
 char Cp437Ascii(uint8_t c);
 

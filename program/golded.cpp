@@ -8,7 +8,6 @@
 #include <cerrno>
 
 #include "platform/cp437.h"
-#include "platform/errtext.h"
 #include "platform/fdio.h"
 #include "platform/machine.h"
 #include "platform/names.h"
@@ -17,6 +16,7 @@
 #include "program/borvante.h"
 #include "program/msgfile.h"
 #include "program/msgrewrite.h"
+#include "program/reasons.h"
 
 namespace borvante {
 
@@ -60,7 +60,7 @@ void Borvante::PrepareGolded() {
   if (fd < 0 && errno == EEXIST) fd = platform::CreateOwnFileNamed(AT_FDCWD, "TMP", ".TMP", name);
   const int error = errno;
   if (!BannerFile.Hold(fd)) {
-    platform::M().Tell("No se pudo crear " + std::string(kBanners) + " (" + platform::ErrorText(error) +
+    platform::M().Tell("No se pudo crear " + std::string(kBanners) + " (" + SpanishReason(error) +
                        "); los banners de esta sesión no se guardan.");
     return;
   }
@@ -74,7 +74,7 @@ void Borvante::OpenBannerFile() {
   // Read and write: appending looks at the file's last bytes for a Ctrl-Z.
   const int fd = OpenOwnFile(StdFile, BannerFile.id, O_RDWR | O_APPEND);
   if (fd < 0) {
-    platform::M().Tell("No se pudo abrir " + StdFile + " (" + platform::ErrorText(errno) +
+    platform::M().Tell("No se pudo abrir " + StdFile + " (" + SpanishReason(errno) +
                        "); faltarán banners en GOLDED.MSG.");
     return;
   }
@@ -95,7 +95,7 @@ void Borvante::InsertFile() {
     crt.Write("GOLDED.MSG no se encuentra.");
     crt.WriteLn();
     if (BannerFile.Known())
-      platform::M().Tell("GOLDED.MSG no se encuentra (" + platform::ErrorText(error) + ")" + where);
+      platform::M().Tell("GOLDED.MSG no se encuentra" + (error == ENOENT ? "" : " (" + SpanishReason(error) + ")") + where);
     platform::Halt(0);
   }
 
@@ -103,18 +103,21 @@ void Borvante::InsertFile() {
   if (!BannerFile.Known()) return;
   const platform::UniqueFd own(OpenOwnFile(StdFile, BannerFile.id, O_RDONLY));
   if (!own.Valid() || !ReadAll(own.Get(), banners)) {
-    platform::M().Tell("No se pudo leer " + StdFile + " (" + platform::ErrorText(errno) +
+    platform::M().Tell("No se pudo leer " + StdFile + " (" + SpanishReason(errno) +
                        "); GOLDED.MSG queda como estaba.");
     return;
   }
 
   // The old message is replaced only by a complete, flushed new one; after any failure it
   // stays as it was and the banners stay in their file.
-  const platform::Replacement r = RewriteMessage(place, message.Get(), st, BannerLines(banners));
+  std::vector<std::string> lines = BannerLines(banners);
+  if (DoUtf8)  // /u: the rows go in as the glyphs the screen shows; the line ends stay the message's
+    for (std::string& line : lines) line = platform::Cp437ToUtf8(line);
+  const platform::Replacement r = RewriteMessage(place, message.Get(), st, std::move(lines));
   if (!r) {
     crt.Write(platform::Cp437("No se pudo reescribir GOLDED.MSG" + where));
     crt.WriteLn();
-    platform::M().Tell("No se pudo reescribir GOLDED.MSG (" + platform::ErrorText(r.error) + ")" + where);
+    platform::M().Tell("No se pudo reescribir GOLDED.MSG (" + SpanishReason(r.error) + ")" + where);
     platform::Halt(1);
   }
   platform::EraseIfSame(AT_FDCWD, StdFile, BannerFile.id);

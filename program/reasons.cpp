@@ -34,6 +34,7 @@ constexpr Reason kReasons[] = {
     {EBADF, "el descriptor no está abierto"},
     {EAGAIN, "el fichero no está disponible ahora"},
     {EINVAL, "no es un fichero que se pueda usar"},
+    {ESTALE, "lo ha sustituido otro fichero"},
 };
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST(Golded, MissingMessageIsReportedAfterThePromptAndTheBannersStayInTmp) {
   TypeTexts(s, {"A"});
   ASSERT_TRUE(s.ExitsWith(ExitStatus::Exited(1)));
   EXPECT_EQ(s.Row(23), std::string(kPrompt) + "GOLDED.MSG no se encuentra.") << s.Dump();
-  EXPECT_EQ(s.Row(24), "borvante: GOLDED.MSG no se encuentra (no existe); los banners siguen en TMP.TMP.");
+  EXPECT_EQ(s.Row(24), "borvante: GOLDED.MSG no se encuentra; los banners siguen en TMP.TMP.");
   EXPECT_EQ(s.Row(25), "");
   EXPECT_EQ(s.Cursor(), (Pos{1, 25}));
   EXPECT_EQ(dir.List(), Sorted({"NORMAL.FNT", "TMP.TMP"}));
@@ -157,7 +157,7 @@ TEST(Golded, AFailedRewriteIsToldOnStandardErrorAndEndsWithOne) {
   TypeTexts(*s, {"A"});
   ASSERT_TRUE(s->ExitsWith(ExitStatus::Exited(1)));
   // The line is wider than the terminal: its start is enough.
-  EXPECT_TRUE(s->Find("borvante: No se pudo reescribir GOLDED.MSG (el archivo supera")) << s->Dump();
+  EXPECT_TRUE(s->Find("borvante: No se pudo reescribir GOLDED.MSG (el fichero es demasiado")) << s->Dump();
   EXPECT_EQ(dir.Read("golded.msg"), kMessage);
   EXPECT_EQ(dir.Read("TMP.TMP"), banners);
   EXPECT_EQ(dir.List(), Sorted({"NORMAL.FNT", "TMP.TMP", "golded.msg"}));

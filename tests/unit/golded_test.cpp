@@ -7,6 +7,7 @@
 
 #include "other_user.h"
 #include "platform/cp437.h"
+#include "program/reasons.h"
 #include "program_support.h"
 #include "tests/file_size_limit.h"
 
@@ -99,7 +100,7 @@ TEST_F(Golded, MissingMessageIsReportedAndTheBannersKept) {
   EXPECT_EQ(t.CursorY(), 25);
   EXPECT_EQ(ScratchDir::Read("TMP.TMP"), kBanners);
   EXPECT_EQ(Notices(), std::vector<std::string>{
-                           "GOLDED.MSG no se encuentra (no existe); los banners siguen en TMP.TMP."});
+                           "GOLDED.MSG no se encuentra; los banners siguen en TMP.TMP."});
 }
 
 // Whatever took the work file's name after the run made it is neither written nor read.
@@ -108,12 +109,12 @@ TEST_F(Golded, AWorkFileGoneOrReplacedLeavesTheMessageAlone) {
   struct Case {
     const char* name;
     std::function<void()> make;
-    const char* why;
+    int why;  // the errno the notices tell
   };
   const Case cases[] = {
-      {"erased", [] {}, "no existe"},
-      {"another file", [] { ScratchDir::Write("TMP.TMP", "AJENO\r\n"); }, "lo ha sustituido otro archivo"},
-      {"a link", [] { fs::create_symlink("secret", "TMP.TMP"); }, "es un enlace simbólico"},
+      {"erased", [] {}, ENOENT},
+      {"another file", [] { ScratchDir::Write("TMP.TMP", "AJENO\r\n"); }, ESTALE},
+      {"a link", [] { fs::create_symlink("secret", "TMP.TMP"); }, ELOOP},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,8 +132,8 @@ TEST_F(Golded, AWorkFileGoneOrReplacedLeavesTheMessageAlone) {
     EXPECT_EQ(ScratchDir::Read("TMP.TMP"), there);
     EXPECT_EQ(ScratchDir::Read("secret"), "SECRETO\r\n");
     EXPECT_EQ(Notices(), (std::vector<std::string>{
-                             "No se pudo abrir TMP.TMP (" + std::string(c.why) + "); faltarán banners en GOLDED.MSG.",
-                             "No se pudo leer TMP.TMP (" + std::string(c.why) + "); GOLDED.MSG queda como estaba."}));
+                             "No se pudo abrir TMP.TMP (" + borvante::SpanishReason(c.why) + "); faltarán banners en GOLDED.MSG.",
+                             "No se pudo leer TMP.TMP (" + borvante::SpanishReason(c.why) + "); GOLDED.MSG queda como estaba."}));
     fs::remove("TMP.TMP");
   }
 }
@@ -152,8 +153,8 @@ TEST_F(Golded, FailedRewriteKeepsEverything) {
   EXPECT_EQ(ScratchDir::Read("TMP.TMP"), kBanners);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"TMP.TMP", "golded.msg"}));  // nothing half-made left
   EXPECT_EQ(t.Text(1, 1, 64), platform::Cp437("No se pudo reescribir GOLDED.MSG; los banners siguen en TMP.TMP."));
-  EXPECT_EQ(Notices(), std::vector<std::string>{"No se pudo reescribir GOLDED.MSG (el archivo supera el tamaño "
-                                                "permitido); los banners siguen en TMP.TMP."});
+  EXPECT_EQ(Notices(), std::vector<std::string>{"No se pudo reescribir GOLDED.MSG (" + borvante::SpanishReason(EFBIG) +
+                                                "); los banners siguen en TMP.TMP."});
 }
 
 TEST_F(Golded, WholeRunInsertsEveryBannerOnce) {
@@ -168,6 +169,17 @@ TEST_F(Golded, WholeRunInsertsEveryBannerOnce) {
   EXPECT_EQ(Message(), "Hola a todos\n > lo que dijo otro\n\n" + top + "\n" + low + "\n\n... mi tagline\n"
                        "--- GoldED+/LNX 1.1.5\n * Origin: Un nodo (2:341/1)\n");
   EXPECT_FALSE(std::filesystem::exists("TMP.TMP"));
+}
+
+// With /u the inserted rows are the glyphs the screen shows; the line ends stay the message's.
+TEST_F(Golded, WithUtf8TheInsertedRowsAreGlyphs) {
+  PutFont("NORMAL.FNT", 1, [](int c, int) { return static_cast<uint8_t>(c); });
+  ScratchDir::Write("golded.msg", kMessage);
+  t.input.Type("\xF0");
+  t.input.Press({13, ' ', 13});
+  EXPECT_EQ(RunMain({"/fgolded.msg", "/u"}), 0);
+  EXPECT_EQ(Message(), "Hola a todos\n > lo que dijo otro\n\n████    \n\n... mi tagline\n"
+                       "--- GoldED+/LNX 1.1.5\n * Origin: Un nodo (2:341/1)\n");
 }
 
 // The work file's lines end at CR and its text at the first Ctrl-Z, as in any text file.
