@@ -34,4 +34,13 @@ for tool in "$ROOTFS"/usr/bin/*; do
     exit 1
   fi
 done
+# A banner drawn by the unpacked tool with the unpacked fonts, from an empty directory.
+mkdir "$WORK/empty"
+banner="$(cd "$WORK/empty" && echo HOLA | env -i PATH=/nonexistent HOME="$WORK/empty" "$ROOTFS/usr/bin/borvante-banner" -f negrita --crop)"
+case "$banner" in *██*) ;; *) echo "check-deb: borvante-banner drew no banner from the package" >&2; exit 1 ;; esac
+for f in usr/bin/borvante-banner usr/share/man/man1/borvante-banner.1.gz usr/share/man/man1/borvante-fnt.1.gz \
+         usr/share/man/es/man1/borvante-banner.1.gz usr/share/man/es/man1/borvante-fnt.1.gz; do
+  [ -e "$ROOTFS/$f" ] || { echo "check-deb: $f is missing from the package" >&2; exit 1; }
+done
+echo "check-deb: installed size $(du -sk "$ROOTFS" | cut -f1) KiB"
 echo "check-deb: the package builds, passes lintian and runs from a scratch root"
