@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "test_support.h"
@@ -59,21 +59,27 @@ TEST_F(ByteFileTest, ADirectoryIsNoFile) {
   EXPECT_EQ(b.FileSize(), 0);
 }
 
-TEST_F(ByteFileTest, BlockReadCollectsPiecesThatArriveApart) {
+// A font must be a regular file. A FIFO is refused at once, even with a writer ready to
+// hand out its bytes piece by piece, and so is a terminal: neither can keep the start
+// waiting or take the user's keys.
+TEST_F(ByteFileTest, OnlyARegularFileIsAFont) {
   ASSERT_EQ(mkfifo("FIFO", 0600), 0);
-  std::thread writer([] {
-    int fd = open("FIFO", O_WRONLY);
-    (void)!write(fd, "0123456789", 10);
-    usleep(50000);  // the reader is then waiting with half of what it asked for
-    (void)!write(fd, "abcdefghij", 10);
-    close(fd);
-  });
-  ByteFile b;
-  ASSERT_TRUE(b.Reset("fifo"));
-  char buf[32] = {};
-  EXPECT_EQ(b.BlockRead(buf, 20), 20u);
-  EXPECT_EQ(std::string(buf, 20), "0123456789abcdefghij");
-  writer.join();
+  const int writer = open("FIFO", O_RDWR | O_NONBLOCK);  // a peer that never closes
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "0123456789", 10), 10);
+  const int pty = posix_openpt(O_RDWR | O_NOCTTY);  // a terminal's slave, as the font
+  ASSERT_GE(pty, 0);
+  ASSERT_EQ(grantpt(pty) | unlockpt(pty), 0);
+  std::filesystem::create_symlink(ptsname(pty), "TTY.FNT");
+  for (const char* name : {"fifo", "tty.fnt", "/dev/null"}) {
+    ByteFile b;
+    EXPECT_FALSE(b.Reset(name)) << name;
+    EXPECT_EQ(b.FileSize(), 0) << name;
+    char buf[4];
+    EXPECT_EQ(b.BlockRead(buf, sizeof buf), 0u) << name;
+  }
+  close(writer);
+  close(pty);
 }
 
 }  // namespace

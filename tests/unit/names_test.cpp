@@ -74,7 +74,7 @@ TEST_F(NamesTest, FSearchTriesTheNameThenEachElementInOrder) {
       {"ONLY.FNT", "p1/;p2/", "p2/ONLY.FNT"},
       {"ONLY.FNT", "", ""},
       {"MISSING", ".;p1:p2", ""},
-      {"null", "/nonexistent:/dev", "/dev/null"},  // a device counts as a file
+      {"null", "/nonexistent:/dev", ""},  // a device is no file
       // An empty element is the current directory, not the root.
       {"etc/passwd", ";", ""},
       {"etc/passwd", "/", "/etc/passwd"},
