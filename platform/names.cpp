@@ -38,6 +38,7 @@ struct Listing {
 };
 
 constexpr size_t kMaxKept = 32;  // directories beyond these are listed at each lookup
+std::vector<Listing> g_kept;     // the program is single-threaded
 size_t g_listingsMade = 0;
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
@@ -72,14 +73,13 @@ bool ReadListing(const std::string& dir, Listing& into) {
 
 // The entry of `dir` whose name equals `comp` ignoring the case of a to z; none if none.
 std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view comp) {
-  static std::vector<Listing> kept;  // the program is single-threaded
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
   Listing* listing = nullptr;
-  for (Listing& l : kept)
+  for (Listing& l : g_kept)
     if (l.dev == st.st_dev && l.ino == st.st_ino) listing = &l;
   Listing once;  // for a directory beyond those kept
-  if (!listing && kept.size() < kMaxKept) listing = &kept.emplace_back();
+  if (!listing && g_kept.size() < kMaxKept) listing = &g_kept.emplace_back();
   if (!listing) listing = &once;
   if (listing->pin < 0 || !SameTime(listing->mtime, st.st_mtim) || !SameTime(listing->ctime, st.st_ctim)) {
     if (!ReadListing(dir, *listing)) return std::nullopt;
@@ -177,6 +177,17 @@ std::string ResolveName(std::string_view name) {
 bool IsFileEntry(std::string_view name) { return Usable(name) && IsRegularEntry(ResolveName(name)); }
 
 size_t ListingsMade() { return g_listingsMade; }
+
+void NoteCreated(const struct stat& before, const struct stat& after, std::string_view name) {
+  for (Listing& l : g_kept) {
+    if (l.dev != after.st_dev || l.ino != after.st_ino) continue;
+    if (!SameTime(l.mtime, before.st_mtim) || !SameTime(l.ctime, before.st_ctim)) return;
+    l.names.emplace_back(name);
+    l.mtime = after.st_mtim;
+    l.ctime = after.st_ctim;
+    return;
+  }
+}
 
 std::string FSearch(std::string_view name, std::string_view list, SearchCase pathCase) {
   auto tryName = [](const std::string& candidate) {

@@ -1,6 +1,8 @@
 // DOS file names on Linux: matched to entries ignoring the case of a to z, searched in lists.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -19,6 +21,10 @@ bool IsFileEntry(std::string_view name);
 // How many directory listings the lookups that ignore case have made so far. Each
 // directory is listed only after an exact lookup failed, and once while it is unchanged.
 size_t ListingsMade();
+
+// The program itself created `name` in a directory (its state `before` and `after`): a
+// listing of it that was current before is brought up to date instead of being read again.
+void NoteCreated(const struct stat& before, const struct stat& after, std::string_view name);
 
 // How names are matched in the directories of a search list.
 enum class SearchCase {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/fdio.h"
+#include "platform/names.h"
 
 namespace platform {
 
@@ -88,8 +89,12 @@ int OpenForWriting(const std::string& path, int flags, mode_t perms) {
       if (errno != ENOENT || !last || !create) return done(-1, errno);
       if (wantsDir) return done(-1, EISDIR);
       if (throughLink) return done(-1, EEXIST);  // a link that leads nowhere
+      struct stat before, after;
+      const bool known = ::fstat(dir, &before) == 0;
       const int fd = OpenAtRetry(dir, entry.c_str(), flags | O_CREAT | O_EXCL, perms);
-      return done(fd, errno);
+      const int error = errno;
+      if (fd >= 0 && known && ::fstat(dir, &after) == 0) NoteCreated(before, after, entry);
+      return done(fd, error);
     }
     if (S_ISLNK(st.st_mode)) {
       std::string target;
