@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "child_support.h"
 #include "test_support.h"
 
 namespace platform {
@@ -64,21 +65,23 @@ TEST_F(ByteFileTest, ADirectoryIsNoFile) {
 // waiting or take the user's keys.
 TEST_F(ByteFileTest, OnlyARegularFileIsAFont) {
   ASSERT_EQ(mkfifo("FIFO", 0600), 0);
-  const int writer = open("FIFO", O_RDWR | O_NONBLOCK);  // a peer that never closes
-  ASSERT_GE(writer, 0);
-  ASSERT_EQ(write(writer, "0123456789", 10), 10);
   const int pty = posix_openpt(O_RDWR | O_NOCTTY);  // a terminal's slave, as the font
   ASSERT_GE(pty, 0);
   ASSERT_EQ(grantpt(pty) | unlockpt(pty), 0);
   std::filesystem::create_symlink(ptsname(pty), "TTY.FNT");
-  for (const char* name : {"fifo", "tty.fnt", "/dev/null"}) {
-    ByteFile b;
-    EXPECT_FALSE(b.Reset(name)) << name;
-    EXPECT_EQ(b.FileSize(), 0) << name;
-    char buf[4];
-    EXPECT_EQ(b.BlockRead(buf, sizeof buf), 0u) << name;
-  }
-  close(writer);
+  const int status = testing_support::InChildWithin([] {
+    const int writer = open("FIFO", O_RDWR | O_NONBLOCK);  // a peer that never closes
+    if (write(writer, "0123456789", 10) != 10) return 9;
+    int step = 0;
+    for (const char* name : {"fifo", "tty.fnt", "/dev/null"}) {
+      ++step;
+      ByteFile b;
+      char buf[4];
+      if (b.Reset(name) || b.FileSize() != 0 || b.BlockRead(buf, sizeof buf) != 0) return step;
+    }
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << (status == -1 ? "it waited" : "taken for a font: case " + std::to_string(status));
   close(pty);
 }
 

@@ -19,9 +19,11 @@
 #include "platform/cp437.h"
 #include "program/cfgfile.h"
 #include "program/fontfile.h"
+#include "child_support.h"
 #include "program_support.h"
 #include "tests/file_size_limit.h"
 
+using testing_support::InChildWithin;
 using testing_support::ProgramTest;
 using testing_support::ScratchDir;
 namespace fs = std::filesystem;
@@ -57,25 +59,6 @@ void MakeSocket(const char* name) {
   std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", name);
   ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   close(s);
-}
-
-// Runs `body` in a child process; its exit status, or -1 when it had not ended after
-// `limit` (it is killed then). For faults whose failure would hang the test binary.
-int InChildWithin(const std::function<int()>& body, std::chrono::seconds limit) {
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  const auto until = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > until) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 class Faults : public ProgramTest {
