@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,6 +59,11 @@ bool ReadLinkAt(int dir, const std::string& name, std::string& target) {
   return true;
 }
 
+bool OnProc(int dir) {
+  struct statfs fs;
+  return ::fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
 int OpenDir(const char* path) { return OpenRetry(path, O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
 }  // namespace
@@ -100,6 +107,9 @@ int OpenForWriting(const std::string& path, int flags, mode_t perms) {
       std::string target;
       if (++links > kMaxLinks) return done(-1, ELOOP);
       if (!MayFollow(dir, st)) return done(-1, EPERM);
+      // /proc's links to open files (/dev/stdout leads there) name no path to walk: a
+      // pipe's reads "pipe:[1234]". The kernel follows those; nobody plants them.
+      if (last && OnProc(dir)) return done(OpenAtRetry(dir, entry.c_str(), flags & ~O_NOFOLLOW, perms), errno);
       if (!ReadLinkAt(dir, entry, target)) return done(-1, errno);
       if (last) throughLink = true;
       PushEntries(todo, target);

@@ -153,6 +153,22 @@ TEST_F(SharedDir, LinksOfTheUsersOwnAreFollowedAsEver) {
   EXPECT_TRUE(t.Close());
   EXPECT_EQ(ScratchDir::Read("victim/target.txt"), "old\r\nN");
 
+  // /dev/stdout leads through /proc's link to the open pipe.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const int saved = dup(STDOUT_FILENO);
+  dup2(fds[1], STDOUT_FILENO);
+  t.Assign("/DEV/STDOUT");  // as the command line gives it
+  const bool piped = t.Rewrite() && t.Write("P") && t.Close();
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(fds[1]);
+  char got[4] = {};
+  EXPECT_TRUE(piped);
+  EXPECT_EQ(read(fds[0], got, sizeof got), 1);
+  EXPECT_EQ(got[0], 'P');
+  close(fds[0]);
+
   ASSERT_TRUE(Plant(geteuid(), "loop2", "loop1"));
   ASSERT_TRUE(Plant(geteuid(), "loop1", "loop2"));
   t.Assign("loop1");
