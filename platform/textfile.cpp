@@ -28,7 +28,7 @@ enum class OpenKind { kRead, kAppend, kRewrite };
 
 bool FdValid(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
-// The kind, size and identity of an open file, without its times: where the file system
+// The kind, size and identity of an open file (a device's too), without its times: where the file system
 // keeps fine-grained times, a look at them makes the next write stamp the file anew (one
 // more inode update a pass). Only those fields of `st` are filled.
 bool FileFacts(int fd, struct stat& st) {
@@ -40,6 +40,7 @@ bool FileFacts(int fd, struct stat& st) {
   st.st_ino = sx.stx_ino;
   st.st_size = static_cast<off_t>(sx.stx_size);
   st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st.st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
   return true;
 }
 
@@ -79,7 +80,9 @@ dev_t ControllingTerminal() {
 // go through the console, never to the terminal raw.
 bool IsTerminal(int fd, const struct stat& st) {
   if (::isatty(fd) == 1) return true;
-  return S_ISCHR(st.st_mode) && (st.st_rdev == makedev(5, 0) || st.st_rdev == ControllingTerminal());
+  if (!S_ISCHR(st.st_mode)) return false;
+  const dev_t controlling = ControllingTerminal();
+  return st.st_rdev == makedev(5, 0) || (controlling != 0 && st.st_rdev == controlling);
 }
 
 // Opens a named file: for reading only a regular file (anything else counts as not

@@ -560,6 +560,15 @@ TEST_F(TextFileKinds, ANamedTerminalGoesThroughTheConsole) {
       EXPECT_EQ(pty.Sent(50), "");
     }
   }
+  // A device that is no terminal is written as it is.
+  std::string seen;
+  TextFile null;
+  null.Assign("/dev/null", [&seen](std::string_view s) { seen += s; });
+  ASSERT_TRUE(null.Rewrite());
+  EXPECT_FALSE(null.ToConsole());
+  EXPECT_TRUE(null.Write("x"));
+  EXPECT_TRUE(null.Close());
+  EXPECT_EQ(seen, "");
 }
 
 }  // namespace
