@@ -26,8 +26,8 @@ bool Exists(const std::string& path) {
 
 // Directory listings for lookups that ignore case, kept for the run: each directory is
 // listed once, and again only once its times show a change. While its listing is kept a
-// directory stays open (O_PATH), so that its inode number cannot pass to another
-// directory, which could then be taken for it.
+// directory stays open, so that its inode number cannot pass to another directory, which
+// could then be taken for it.
 struct Listing {
   int pin = -1;
   dev_t dev = 0;
@@ -46,8 +46,9 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
 }
 
 // Reads the entries of `dir` into `into`, with the directory's identity and times from
-// before the reading: a change while it is read shows at the next look.
-bool ReadListing(const std::string& dir, Listing& into) {
+// before the reading: a change while it is read shows at the next look. `keep`: the
+// listing is kept, and its directory pinned.
+bool ReadListing(const std::string& dir, Listing& into, bool keep) {
   const int fd = OpenRetry(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
@@ -66,7 +67,7 @@ bool ReadListing(const std::string& dir, Listing& into) {
     std::string_view entry(e->d_name);
     if (entry != "." && entry != "..") into.names.emplace_back(entry);
   }
-  if (into.pin < 0) into.pin = OpenRetry(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (keep && into.pin < 0) into.pin = ::fcntl(::dirfd(d), F_DUPFD_CLOEXEC, 0);
   ::closedir(d);
   return true;
 }
@@ -79,19 +80,17 @@ std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_
   for (Listing& l : g_kept)
     if (l.dev == st.st_dev && l.ino == st.st_ino) listing = &l;
   Listing once;  // for a directory beyond those kept
-  if (!listing && g_kept.size() < kMaxKept) listing = &g_kept.emplace_back();
-  if (!listing) listing = &once;
-  if (listing->pin < 0 || !SameTime(listing->mtime, st.st_mtim) || !SameTime(listing->ctime, st.st_ctim)) {
-    if (!ReadListing(dir, *listing)) return std::nullopt;
-  }
-  std::optional<std::string> match;
-  for (const std::string& n : listing->names)
-    if (SameIgnoringCase(n, comp)) {
-      match = n;
-      break;
+  const bool fresh = !listing;
+  if (fresh) listing = g_kept.size() < kMaxKept ? &g_kept.emplace_back() : &once;
+  if (fresh || !SameTime(listing->mtime, st.st_mtim) || !SameTime(listing->ctime, st.st_ctim)) {
+    if (!ReadListing(dir, *listing, listing != &once)) {
+      if (fresh && listing != &once) g_kept.pop_back();
+      return std::nullopt;
     }
-  if (listing == &once && once.pin >= 0) ::close(once.pin);
-  return match;
+  }
+  for (const std::string& n : listing->names)
+    if (SameIgnoringCase(n, comp)) return n;
+  return std::nullopt;
 }
 
 // The spellings a name is looked for under in a PATH directory: first as written, then
