@@ -17,15 +17,9 @@ ByteFile::~ByteFile() { Close(); }
 bool ByteFile::Reset(std::string_view name) {
   Close();
   if (!Usable(name)) return false;
-  int fd = OpenRetry(ResolveName(name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
-  return true;
+  // A font must be a regular file: a FIFO or a terminal would keep the reads waiting.
+  fd_ = OpenRegular(ResolveName(name));
+  return fd_ >= 0;
 }
 
 int32_t ByteFile::FileSize() {

@@ -14,8 +14,9 @@ class ByteFile {
   ByteFile(const ByteFile&) = delete;
   ByteFile& operator=(const ByteFile&) = delete;
 
-  bool Reset(std::string_view name);     // opens the name, matched ignoring case
-  int32_t FileSize();                    // 0 when not open
+  // Opens the name, matched ignoring case; anything but a regular file counts as missing.
+  bool Reset(std::string_view name);
+  int32_t FileSize();                     // 0 when not open
   size_t BlockRead(void* dst, size_t n);  // bytes read, in file order
   bool Close();
 

@@ -1,12 +1,18 @@
 #include "platform/fdio.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+
+#include "platform/stop.h"
 
 namespace platform {
 
@@ -14,10 +20,23 @@ namespace {
 
 bool g_writeSignalsIgnored = false;  // IgnoreWriteSignals was called
 
-bool WriteLoop(int fd, const char* p, size_t n) {
+// A call cut short by a signal is tried again, unless the signal asked the program to stop.
+bool Again(long result) { return result < 0 && errno == EINTR && !StopPending(); }
+
+bool WriteLoop(int fd, const char* p, size_t n, bool mayBlock) {
   while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
+    // A pipe takes up to PIPE_BUF bytes without waiting once it has room.
+    const size_t chunk = mayBlock ? std::min<size_t>(n, PIPE_BUF) : n;
+    if (mayBlock && !WaitReady(fd, POLLOUT)) return false;
+    ssize_t w = ::write(fd, p, chunk);
+    if (w < 0 && errno == EINTR) {
+      if (StopPending()) return false;
+      continue;
+    }
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {  // a non-blocking descriptor
+      if (!WaitReady(fd, POLLOUT)) return false;
+      continue;
+    }
     if (w <= 0) return false;
     p += w;
     n -= static_cast<size_t>(w);
@@ -35,7 +54,31 @@ int OpenRetry(const char* path, int flags, mode_t mode) {
   int fd;
   do {
     fd = ::open(path, flags, mode);
-  } while (fd < 0 && errno == EINTR);
+  } while (Again(fd));
+  return fd;
+}
+
+int OpenAtRetry(int dir, const char* name, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::openat(dir, name, flags, mode);
+  } while (Again(fd));
+  return fd;
+}
+
+// O_NONBLOCK keeps the open of a FIFO or a device from waiting; a regular file then
+// loses it again, so that its reads are the plain ones.
+int OpenRegular(const std::string& path) {
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  const int fd = OpenRetry(path.c_str(), kFlags);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, kFlags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    errno = ENOENT;
+    return -1;
+  }
   return fd;
 }
 
@@ -43,15 +86,48 @@ ssize_t ReadSome(int fd, void* dst, size_t n) {
   ssize_t r;
   do {
     r = ::read(fd, dst, n);
-  } while (r < 0 && errno == EINTR);
+  } while (Again(r));
   return r;
+}
+
+// The stop signals are let in only inside ppoll: one that comes after the look at the
+// pending stop still cuts the wait short instead of being missed until the next signal.
+bool WaitReady(int fd, short events) {
+  const sigset_t stops = StopSignalSet();
+  sigset_t old;
+  pthread_sigmask(SIG_BLOCK, &stops, &old);
+  sigset_t inside = old;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&inside, sig);
+  const struct timespec now {};
+  bool ready = false;
+  int error = 0;
+  for (;;) {
+    pollfd p{fd, events, 0};
+    // With a stop pending, only a look whether it is ready now.
+    const int r = ppoll(&p, 1, StopPending() ? &now : nullptr, &inside);
+    if (r > 0) {
+      ready = true;  // also for POLLERR or POLLHUP: the write then tells what is wrong
+      break;
+    }
+    if (r == 0) {
+      error = EINTR;
+      break;
+    }
+    if (errno != EINTR) {
+      error = errno;
+      break;
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (!ready) errno = error;
+  return ready;
 }
 
 // Unless the process ignores them, SIGPIPE and SIGXFSZ are held back meanwhile; a signal
 // this write raised is taken away before the mask is restored.
-bool WriteAll(int fd, const char* p, size_t n) {
+bool WriteAll(int fd, const char* p, size_t n, bool mayBlock) {
   if (n == 0) return true;
-  if (g_writeSignalsIgnored) return WriteLoop(fd, p, n);
+  if (g_writeSignalsIgnored) return WriteLoop(fd, p, n, mayBlock);
   sigset_t held, old, before;
   sigemptyset(&held);
   sigaddset(&held, SIGPIPE);
@@ -59,7 +135,7 @@ bool WriteAll(int fd, const char* p, size_t n) {
   pthread_sigmask(SIG_BLOCK, &held, &old);
   sigemptyset(&before);
   sigpending(&before);
-  const bool ok = WriteLoop(fd, p, n);
+  const bool ok = WriteLoop(fd, p, n, mayBlock);
   const int error = errno;  // the write's, whatever the clean-up below leaves
   if (!ok) {
     sigset_t now;

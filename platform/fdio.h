@@ -1,9 +1,11 @@
-// Descriptor I/O the file units share: opens and reads that retry, writes that fail safely.
+// Descriptor I/O the file units share: opens, reads and writes that retry after a signal
+// only while no stop is pending, and waits that a stop cuts short.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -11,15 +13,28 @@ namespace platform {
 // A name the kernel would read differently (cut at a NUL byte) names no file.
 bool Usable(std::string_view name);
 
-// open(2), again while a signal cuts it short.
+// open(2) and openat(2), again while a signal cuts them short and no stop is pending.
 int OpenRetry(const char* path, int flags, mode_t mode = 0);
+int OpenAtRetry(int dir, const char* name, int flags, mode_t mode = 0);
 
-// Reads up to `n` bytes; -1 on a failure before any byte came.
+// Opens a file that must be a regular file (a font, the configuration) for reading.
+// Opening does not wait, whatever the entry is; anything but a regular file counts as
+// not found (-1, ENOENT).
+int OpenRegular(const std::string& path);
+
+// Reads up to `n` bytes; -1 on a failure before any byte came (EINTR: a stop is pending).
 ssize_t ReadSome(int fd, void* dst, size_t n);
 
+// Waits until `fd` is ready for `events` (POLLIN, POLLOUT). False, with errno EINTR,
+// when a stop is pending and it is not ready now: a wait never outlasts a break.
+bool WaitReady(int fd, short events);
+
 // Writes all of `n` bytes; false, with errno set, when that fails. A closed pipe or a
-// file size limit makes the write fail instead of ending the program.
-bool WriteAll(int fd, const char* p, size_t n);
+// file size limit makes the write fail instead of ending the program. `mayBlock`: the
+// descriptor is no regular file (a pipe, FIFO or device that can keep a write waiting);
+// each write then waits for room first, so a pending stop ends the wait (EINTR) and
+// what could not be written is given up.
+bool WriteAll(int fd, const char* p, size_t n, bool mayBlock = false);
 
 // Ignores SIGPIPE and SIGXFSZ in the whole process, so a closed pipe or a file size limit
 // makes a write fail instead of ending the program; the writes then need not hold the two

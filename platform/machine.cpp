@@ -39,12 +39,14 @@ void Machine::Update() {
   if (display) display->Update(screen);
 }
 
+// The stop stays pending on the way out: a file that would keep the exit chain waiting
+// (a FIFO nobody reads) gives up at once instead of waiting for another Ctrl-C.
 void Machine::CheckBreak() {
   if (ending) return;  // the exit chain is already running
   int stop = g_pendingStop;
   if (stop == kNoStop) return;
+  ending = true;  // the echo below is a console write too
   if (stop == kBreak) {
-    g_pendingStop = kNoStop;  // the echo below is a console write too
     crt.Write("^C");
     crt.WriteLn();
   }

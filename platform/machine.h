@@ -29,7 +29,7 @@ class Machine {
   RunEnv run;  // arguments and the program's own file
   KeyInput* keys = nullptr;
   Display* display = nullptr;
-  bool ending = false;  // the exit chain runs: breaks are no longer acted upon
+  bool ending = false;  // a stop was acted upon or the exit chain runs: no more breaks
   // Failures the user must hear of (banners that could not be stored, a font not found):
   // one Spanish line each, UTF-8, for standard error once the terminal is restored.
   std::vector<std::string> notices;

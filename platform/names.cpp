@@ -1,10 +1,13 @@
 #include "platform/names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -21,11 +24,12 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Directory listings for lookups that ignore case. The searches along PATH read the same
-// big directories again and again; a listing is kept while the directory is unchanged. One
-// whose last change is too recent is not kept: a change within the file system's clock
-// step could leave its time as it was.
+// Directory listings for lookups that ignore case, kept for the run: each directory is
+// listed once, and again only once its times show a change. While its listing is kept a
+// directory stays open, so that its inode number cannot pass to another directory, which
+// could then be taken for it.
 struct Listing {
+  int pin = -1;
   dev_t dev = 0;
   ino_t ino = 0;
   struct timespec mtime {};
@@ -33,65 +37,86 @@ struct Listing {
   std::vector<std::string> names;
 };
 
+constexpr size_t kMaxKept = 32;  // directories beyond these are listed at each lookup
+std::vector<Listing> g_kept;     // the program is single-threaded
+size_t g_listingsMade = 0;
+
 bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The entry of `dir` whose name equals `comp` ignoring the case of a to z; null if none.
-const std::string* FindIgnoringCase(const std::string& dir, std::string_view comp) {
-  static std::vector<Listing> kept;  // the program is single-threaded
-  if (kept.capacity() == 0) kept.reserve(32);  // what was handed out stays where it is
-  static std::string scratch;
+// Reads the entries of `dir` into `into`, with the directory's identity and times from
+// before the reading: a change while it is read shows at the next look. `keep`: the
+// listing is kept, and its directory pinned.
+bool ReadListing(const std::string& dir, Listing& into, bool keep) {
+  const int fd = OpenRetry(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat st;
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-  const Listing* listing = nullptr;
-  for (const Listing& l : kept)
-    if (l.dev == st.st_dev && l.ino == st.st_ino && SameTime(l.mtime, st.st_mtim) &&
-        SameTime(l.ctime, st.st_ctim))
-      listing = &l;
-  if (!listing) {
-    Listing fresh;
-    fresh.dev = st.st_dev;
-    fresh.ino = st.st_ino;
-    fresh.mtime = st.st_mtim;
-    fresh.ctime = st.st_ctim;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return nullptr;
-    while (struct dirent* e = ::readdir(d)) {
-      std::string_view entry(e->d_name);
-      if (entry != "." && entry != "..") fresh.names.emplace_back(entry);
-    }
-    ::closedir(d);
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const bool settled = now.tv_sec - st.st_mtim.tv_sec >= 2 && now.tv_sec - st.st_ctim.tv_sec >= 2;
-    if (!settled || kept.size() >= 32) {
-      for (const std::string& n : fresh.names)
-        if (SameIgnoringCase(n, comp)) return &(scratch = n);
-      return nullptr;
-    }
-    kept.push_back(std::move(fresh));
-    listing = &kept.back();
+  DIR* d = ::fstat(fd, &st) == 0 ? ::fdopendir(fd) : nullptr;
+  if (!d) {
+    ::close(fd);
+    return false;
   }
-  for (const std::string& n : listing->names)
-    if (SameIgnoringCase(n, comp)) return &n;
-  return nullptr;
+  ++g_listingsMade;
+  into.dev = st.st_dev;
+  into.ino = st.st_ino;
+  into.mtime = st.st_mtim;
+  into.ctime = st.st_ctim;
+  into.names.clear();
+  while (struct dirent* e = ::readdir(d)) {
+    std::string_view entry(e->d_name);
+    if (entry != "." && entry != "..") into.names.emplace_back(entry);
+  }
+  if (keep && into.pin < 0) into.pin = ::fcntl(::dirfd(d), F_DUPFD_CLOEXEC, 0);
+  ::closedir(d);
+  return true;
 }
 
-// The spellings a name is looked for under in a PATH directory: as written, in capitals,
-// in small letters, and capitalised ("Grande.fnt").
+// The entry of `dir` whose name equals `comp` ignoring the case of a to z; none if none.
+std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view comp) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  Listing* listing = nullptr;
+  for (Listing& l : g_kept)
+    if (l.dev == st.st_dev && l.ino == st.st_ino) listing = &l;
+  Listing once;  // for a directory beyond those kept
+  const bool fresh = !listing;
+  if (fresh) listing = g_kept.size() < kMaxKept ? &g_kept.emplace_back() : &once;
+  if (fresh || !SameTime(listing->mtime, st.st_mtim) || !SameTime(listing->ctime, st.st_ctim)) {
+    if (!ReadListing(dir, *listing, listing != &once)) {
+      if (fresh && listing != &once) g_kept.pop_back();
+      return std::nullopt;
+    }
+  }
+  for (const std::string& n : listing->names)
+    if (SameIgnoringCase(n, comp)) return n;
+  return std::nullopt;
+}
+
+// The spellings a name is looked for under in a PATH directory: first as written, then
+// its base name as written, in capitals, in small letters and capitalised ("Grande"),
+// each with its extension in capitals and in small letters.
 std::vector<std::string> CommonSpellings(std::string_view name) {
-  std::string upper = UpCase(name), lower = LowCase(name), title = lower;
-  if (!title.empty()) title[0] = static_cast<char>(UpCase(static_cast<uint8_t>(title[0])));
+  const size_t slash = name.rfind('/');
+  const size_t leaf = slash == std::string_view::npos ? 0 : slash + 1;
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot < leaf) dot = name.size();
+  const std::string_view base = name.substr(0, dot), ext = name.substr(dot);
+  std::string title = LowCase(base);
+  if (leaf < title.size()) title[leaf] = static_cast<char>(UpCase(static_cast<uint8_t>(title[leaf])));
+  const std::string bases[] = {std::string(base), UpCase(base), LowCase(base), title};
+  const std::string exts[] = {UpCase(ext), LowCase(ext)};
   std::vector<std::string> out{std::string(name)};
-  for (std::string* v : {&upper, &lower, &title})
-    if (std::find(out.begin(), out.end(), *v) == out.end()) out.push_back(*v);
+  for (const std::string& b : bases)
+    for (const std::string& e : exts)
+      if (std::find(out.begin(), out.end(), b + e) == out.end()) out.push_back(b + e);
   return out;
 }
 
-bool IsPlainEntry(const std::string& path) {
+// A regular file, or a link to one: anything else counts as not found.
+bool IsRegularEntry(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -107,9 +132,9 @@ std::string ResolveName(std::string_view name) {
     const std::string parent = lastSlash == std::string::npos ? "." : lastSlash == 0 ? "/" : whole.substr(0, lastSlash);
     struct stat pst;
     if (::stat(parent.c_str(), &pst) == 0 && S_ISDIR(pst.st_mode)) {
-      const std::string* match = FindIgnoringCase(parent, leaf);
-      if (lastSlash == std::string::npos) return match ? *match : whole;
-      return whole.substr(0, lastSlash + 1) + (match ? *match : leaf);
+      const std::optional<std::string> match = FindIgnoringCase(parent, leaf);
+      if (lastSlash == std::string::npos) return match.value_or(whole);
+      return whole.substr(0, lastSlash + 1) + match.value_or(leaf);
     }
   }
 
@@ -131,7 +156,7 @@ std::string ResolveName(std::string_view name) {
         out = std::move(exact);
       } else {
         const std::string dir = first ? std::string(".") : out;
-        const std::string* match = FindIgnoringCase(dir, comp);
+        const std::optional<std::string> match = FindIgnoringCase(dir, comp);
         if (match) {
           out += *match;
         } else {
@@ -148,10 +173,19 @@ std::string ResolveName(std::string_view name) {
   return out;
 }
 
-bool IsFileEntry(std::string_view name) {
-  if (!Usable(name)) return false;
-  struct stat st;
-  return ::stat(ResolveName(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+bool IsFileEntry(std::string_view name) { return Usable(name) && IsRegularEntry(ResolveName(name)); }
+
+size_t ListingsMade() { return g_listingsMade; }
+
+void NoteCreated(const struct stat& before, const struct stat& after, std::string_view name) {
+  for (Listing& l : g_kept) {
+    if (l.dev != after.st_dev || l.ino != after.st_ino) continue;
+    if (!SameTime(l.mtime, before.st_mtim) || !SameTime(l.ctime, before.st_ctim)) return;
+    l.names.emplace_back(name);
+    l.mtime = after.st_mtim;
+    l.ctime = after.st_ctim;
+    return;
+  }
 }
 
 std::string FSearch(std::string_view name, std::string_view list, SearchCase pathCase) {
@@ -181,7 +215,7 @@ std::string FSearch(std::string_view name, std::string_view list, SearchCase pat
       if (pathCase == SearchCase::kCommonSpellingsAlongPath && !firstElement && element != ".") {
         for (const std::string& v : CommonSpellings(name)) {
           candidate = dir + v;
-          if (candidate.size() <= kMaxString && Usable(candidate) && IsPlainEntry(candidate)) return candidate;
+          if (candidate.size() <= kMaxString && Usable(candidate) && IsRegularEntry(candidate)) return candidate;
         }
       } else {
         candidate = dir + std::string(name);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -110,6 +111,29 @@ void OnFault(int sig, siginfo_t* info, void* context) {
   _exit(status);
 }
 
+// Any other signal whose default action ends the process: the terminal is put back,
+// then the same signal, with its default action again (SA_RESETHAND), ends the process,
+// so the parent sees what ended it.
+void OnEndSignal(int sig) {
+  if (g_emergency) g_emergency();
+  raise(sig);  // pending while this handler runs; let in at once below
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  sigprocmask(SIG_UNBLOCK, &one, nullptr);
+  _exit(128 + sig);  // not reached unless someone put another action in place
+}
+
+// The signals OnEndSignal answers. SIGINT, SIGTERM and SIGHUP end the program in order
+// instead; SIGPIPE and SIGXFSZ are ignored, so a write fails instead; SIGKILL and SIGSTOP
+// cannot be caught.
+std::vector<int> EndSignals() {
+  std::vector<int> sigs = {SIGQUIT,   SIGABRT, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGPROF,
+                           SIGVTALRM, SIGSYS,  SIGTRAP, SIGPWR,  SIGIO,   SIGSTKFLT};
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigs.push_back(sig);
+  return sigs;
+}
+
 }  // namespace
 
 void InstallFaultHandlers(void (*finish)(int status), void (*emergency)()) {
@@ -126,6 +150,17 @@ void InstallFaultHandlers(void (*finish)(int status), void (*emergency)()) {
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &sa, nullptr);
+
+  struct sigaction end {};
+  end.sa_handler = OnEndSignal;
+  end.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  sigfillset(&end.sa_mask);  // nothing else runs while the terminal is put back
+  for (int sig : EndSignals()) {
+    struct sigaction old {};
+    // A signal the program was started with ignored (nohup, a job's setting) stays so.
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &end, nullptr);
+  }
 }
 
 }  // namespace platform

@@ -51,6 +51,10 @@ int RunExitChain();
 // the report), then `finish` gets the exit status: it restores the terminal and ends the
 // process. `emergency` must be async-signal-safe: it restores the terminal alone when
 // the orderly way fails (a second fault, or no end within two seconds).
+// Every other signal that would end the process as it stands (SIGQUIT, SIGABRT, SIGXCPU,
+// SIGUSR1, SIGUSR2, SIGALRM, SIGPROF, SIGVTALRM, SIGSYS, SIGTRAP, SIGPWR, SIGIO,
+// SIGSTKFLT, the real-time signals) gets `emergency`, then ends the process by that same
+// signal. Those the process ignores stay ignored.
 void InstallFaultHandlers(void (*finish)(int status), void (*emergency)());
 
 }  // namespace platform

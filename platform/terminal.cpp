@@ -117,7 +117,9 @@ void Terminal::RestoreWith(Screen* screen) {
     // No handler may run half way; what arrives meanwhile Uninstall takes over.
     SignalsBlocked blocked;
     ending_ = true;
-    if (!HungUp()) {
+    // After a SIGHUP the terminal may still be there (an administrator's kill -HUP): the
+    // full reset is tried through the bounded write, which finds out if it is gone.
+    if (!Gone()) {
       TakeSignals();
       std::string out = std::move(start_);
       if (screen) out += renderer_.Update(*screen);
@@ -137,10 +139,24 @@ void Terminal::RestoreWith(Screen* screen) {
   open_ = false;
 }
 
+// The reset goes out without blocking, with kStallMs of patience for a terminal that
+// takes no output: a signal handler must not hang on it.
 void Terminal::GiveBack() noexcept {
-  if (!HungUp()) {
-    ssize_t n = ::write(fd_, reset_, resetLen_);
-    (void)n;
+  if (!Gone()) {
+    const int flags = fcntl(fd_, F_GETFL);
+    if (flags != -1) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+    size_t done = 0;
+    while (done < resetLen_) {
+      const ssize_t n = ::write(fd_, reset_ + done, resetLen_ - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      pollfd pfd{fd_, POLLOUT, 0};
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || poll(&pfd, 1, kStallMs) <= 0) break;
+    }
+    if (flags != -1) fcntl(fd_, F_SETFL, flags);
   }
   tcsetattr(fd_, TCSANOW, &saved_);
 }
@@ -181,7 +197,7 @@ bool Terminal::ReadSize(int& cols, int& rows) const {
 }
 
 bool Terminal::HungUp() const noexcept {
-  return hungUp_ || signals_.HungUp() || g_pendingStop == kHangup;
+  return Gone() || signals_.HungUp() || g_pendingStop == kHangup;
 }
 
 void Terminal::MarkHungUp() {
@@ -201,7 +217,7 @@ void Terminal::TakeSignals() {
 }
 
 void Terminal::Send(const std::string& bytes) {
-  if (bytes.empty() || HungUp()) return;
+  if (bytes.empty() || Gone() || (HungUp() && !ending_)) return;
   signals_.BeginWrite();
   // Once the program is ending, a terminal that takes no output must not hold it up:
   // the writes turn non-blocking and give up after kStallMs without progress.
@@ -220,7 +236,7 @@ void Terminal::Send(const std::string& bytes) {
     if (n > 0) {
       done += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
-      if (HungUp()) break;
+      if (Gone() || (HungUp() && !ending_)) break;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd pfd{fd_, POLLOUT, 0};
       const int r = poll(&pfd, 1, savedFlags != -1 ? kStallMs : -1);

@@ -56,7 +56,8 @@ class Terminal : public Display, public KeyInput, private SuspendHooks {
 
   // Undoes what Open did, in reverse order: shows `screen` a last time, resets colours
   // and cursor, restores the terminal modes and the signals, closes what it opened.
-  // Idempotent; the one without a screen uses the screen last shown.
+  // Also after a SIGHUP, while the terminal takes the bytes. Idempotent; the one without
+  // a screen uses the screen last shown.
   void Restore(Screen& screen);
   void Restore();
 
@@ -76,7 +77,11 @@ class Terminal : public Display, public KeyInput, private SuspendHooks {
   void Send(const std::string& bytes);
   void SendWithStart(std::string bytes);  // with the start, if it is still to go
   void Redraw();
+  // A SIGHUP came, or the terminal is gone: the program is to end, and updates stop.
   bool HungUp() const noexcept;
+  // The terminal itself said it is gone (an error, the end of its input): nothing more
+  // is written to it, not even the reset.
+  bool Gone() const noexcept { return hungUp_ != 0; }
   void MarkHungUp();
   // One wait for the terminal's bytes, a signal or the end of the Esc timeout; `mask`
   // is the signal mask inside it, when the signals are blocked outside it.

@@ -1,6 +1,7 @@
 #include "platform/textfile.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 
 #include "platform/fdio.h"
 #include "platform/names.h"
+#include "platform/safeopen.h"
+#include "platform/stop.h"
 
 namespace platform {
 
@@ -25,7 +28,7 @@ enum class OpenKind { kRead, kAppend, kRewrite };
 
 bool FdValid(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
-// The kind, size and identity of an open file, without its times: where the file system
+// The kind, size and identity of an open file (a device's too), without its times: where the file system
 // keeps fine-grained times, a look at them makes the next write stamp the file anew (one
 // more inode update a pass). Only those fields of `st` are filled.
 bool FileFacts(int fd, struct stat& st) {
@@ -37,6 +40,7 @@ bool FileFacts(int fd, struct stat& st) {
   st.st_ino = sx.stx_ino;
   st.st_size = static_cast<off_t>(sx.stx_size);
   st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st.st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
   return true;
 }
 
@@ -44,12 +48,84 @@ bool IsDevice(const struct stat& st) {
   return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
+// How every named output file is opened: it neither becomes the controlling terminal
+// nor waits for a FIFO's reader (no reader: the open fails with ENXIO).
+constexpr int kOutputFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+// For an open that failed after the descriptor came: closes it, gives null with `error`.
+std::nullptr_t CloseFailing(int fd, int error) {
+  ::close(fd);
+  errno = error;
+  return nullptr;
+}
+
+// The controlling terminal's device, as /proc/self/stat gives it; 0 when there is none.
+dev_t ControllingTerminal() {
+  char buf[512];
+  const int fd = OpenRetry("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const ssize_t n = ReadSome(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  buf[n] = '\0';
+  // After the command's name in parentheses: state, ppid, pgrp, session, tty_nr.
+  const char* p = std::strrchr(buf, ')');
+  unsigned long long tty = 0;
+  if (!p || std::sscanf(p + 1, " %*c %*d %*d %*d %llu", &tty) != 1 || tty == 0) return 0;
+  const unsigned major = (tty >> 8) & 0xFFF, minor = (tty & 0xFF) | ((tty >> 12) & 0xFFF00);
+  return makedev(major, minor);
+}
+
+// A terminal, or the same device as the controlling terminal: what is written there must
+// go through the console, never to the terminal raw.
+bool IsTerminal(int fd, const struct stat& st) {
+  if (::isatty(fd) == 1) return true;
+  if (!S_ISCHR(st.st_mode)) return false;
+  const dev_t controlling = ControllingTerminal();
+  return st.st_rdev == makedev(5, 0) || (controlling != 0 && st.st_rdev == controlling);
+}
+
+// Opens a named file: for reading only a regular file (anything else counts as not
+// found); for writing through OpenForWriting, so no link planted by someone else is
+// followed. The name as written is the usual case; only when it names nothing is another
+// spelling looked for, or (rewriting) the file created. `path` gets the name opened.
+int OpenNamed(const std::string& name, OpenKind kind, std::string& path) {
+  int flags = kOutputFlags;
+  switch (kind) {
+    case OpenKind::kRead: break;
+    // It reads its last bytes too, for itself: the file's access time stays as it was
+    // (that read would otherwise stamp the file after every write).
+    case OpenKind::kAppend: flags |= O_RDWR | O_APPEND | O_NOATIME; break;
+    case OpenKind::kRewrite: flags |= O_WRONLY | O_TRUNC; break;
+  }
+  auto open = [&](int create) {
+    if (kind == OpenKind::kRead) return OpenRegular(path);
+    int r = OpenForWriting(path, flags | create);
+    if (r < 0 && errno == EPERM && (flags & O_NOATIME)) {  // only its owner may ask that
+      flags &= ~O_NOATIME;
+      r = OpenForWriting(path, flags | create);
+    }
+    if (r < 0 && kind == OpenKind::kAppend && errno == EACCES) {  // a file we may only write
+      flags = (flags & ~O_RDWR) | O_WRONLY;
+      r = OpenForWriting(path, flags);
+    }
+    return r;
+  };
+  path = name;
+  int fd = open(0);
+  if (fd < 0 && errno == ENOENT) {
+    path = ResolveName(name);
+    if (path != name || kind == OpenKind::kRewrite) fd = open(kind == OpenKind::kRewrite ? O_CREAT : 0);
+  }
+  return fd;
+}
+
 // Reads the bytes of `fd` from `start` on into `dst`, up to `want`; how many came.
 size_t ReadAt(int fd, char* dst, size_t want, off_t start) {
   size_t got = 0;
   while (got < want) {
     ssize_t r = ::pread(fd, dst + got, want - got, start + static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && errno == EINTR && !StopPending()) continue;
     if (r <= 0) break;
     got += static_cast<size_t>(r);
   }
@@ -71,7 +147,7 @@ void CutFinalCtrlZ(int wfd, const std::string& path, const struct stat& st) {
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", wfd);
     int rfd = OpenRetry(self, O_RDONLY | O_CLOEXEC);
-    if (rfd < 0) rfd = OpenRetry(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (rfd < 0) rfd = OpenRegular(path);
     if (rfd < 0) return;
     struct stat rst;
     if (FileFacts(rfd, rst) && rst.st_dev == st.st_dev && rst.st_ino == st.st_ino)
@@ -85,7 +161,7 @@ void CutFinalCtrlZ(int wfd, const std::string& path, const struct stat& st) {
   while (first > 0 && static_cast<uint8_t>(tail[first - 1]) == kCtrlZ) --first;
   if (first == got) return;
   const off_t cut = start + static_cast<off_t>(first);
-  while (::ftruncate(wfd, cut) != 0 && errno == EINTR) {
+  while (::ftruncate(wfd, cut) != 0 && errno == EINTR && !StopPending()) {
   }
 }
 
@@ -114,7 +190,7 @@ struct TextFile::Impl {
 
   bool Flush() {
     if (mode != Mode::kOutput || pos == 0) return true;
-    bool ok = WriteAll(fd, buf, pos);
+    bool ok = WriteAll(fd, buf, pos, device);
     pos = 0;  // what could not be written is dropped, not retried on every later write
     if (!ok) Failed();
     return ok;
@@ -124,6 +200,11 @@ struct TextFile::Impl {
   bool Fill() {
     if (pos < len) return true;
     if (readFailed) return false;
+    // A pipe or a terminal on standard input: the wait for its bytes ends at a break.
+    if (device && !WaitReady(fd, POLLIN)) {
+      readFailed = true;
+      return false;
+    }
     ssize_t r = ReadSome(fd, buf, kBufferSize);
     if (r <= 0) {
       if (r < 0) readFailed = true;
@@ -142,7 +223,7 @@ struct TextFile::Impl {
     }
     if (pos + n > kBufferSize && !Flush()) return false;
     if (n >= kBufferSize) {
-      bool ok = WriteAll(fd, p, n);
+      bool ok = WriteAll(fd, p, n, device);
       if (!ok) Failed();
       return ok;
     }
@@ -170,49 +251,34 @@ TextFile::Impl* TextFile::Impl::Open(const std::string& name, OpenKind kind,
   const bool reading = kind == OpenKind::kRead;
   int fd = -1;
   bool owned = true;
-  bool toConsole = false;
   struct stat st;
   if (name.empty()) {
     fd = reading ? STDIN_FILENO : STDOUT_FILENO;
     owned = false;
     if (!FdValid(fd) || ::fstat(fd, &st) != 0) return nullptr;
-    toConsole = !reading && sink && ::isatty(fd) == 1;
   } else {
     if (!Usable(name)) return nullptr;
-    int flags = O_CLOEXEC;
-    switch (kind) {
-      case OpenKind::kRead: flags |= O_RDONLY; break;
-      // It reads its last bytes too, for itself: the file's access time stays as it was
-      // (that read would otherwise stamp the file after every write).
-      case OpenKind::kAppend: flags |= O_RDWR | O_APPEND | O_NOATIME; break;
-      case OpenKind::kRewrite: flags |= O_WRONLY | O_TRUNC; break;
-    }
-    // The name as written is the usual case; only when it names nothing is another
-    // spelling looked for, or (rewriting) the file created.
-    std::string path = name;
-    auto open = [&](mode_t perms) {
-      int r = OpenRetry(path.c_str(), flags, perms);
-      if (r < 0 && errno == EPERM && (flags & O_NOATIME)) {  // only its owner may ask that
-        flags &= ~O_NOATIME;
-        r = OpenRetry(path.c_str(), flags, perms);
-      }
-      return r;
-    };
-    fd = open(0);
-    if (fd < 0 && errno == ENOENT) {
-      path = ResolveName(name);
-      if (kind == OpenKind::kRewrite) flags |= O_CREAT;
-      if (path != name || kind == OpenKind::kRewrite) fd = open(0666);
-    }
-    if (fd < 0 && kind == OpenKind::kAppend && errno == EACCES)  // a file we may only write
-      fd = OpenRetry(path.c_str(), O_CLOEXEC | O_WRONLY | O_APPEND);
+    std::string path;
+    fd = OpenNamed(name, kind, path);
     if (fd < 0) return nullptr;
-    if (!FileFacts(fd, st) || S_ISDIR(st.st_mode)) {
+    if (!FileFacts(fd, st)) return CloseFailing(fd, EIO);
+    // Opened for reading and writing, a FIFO would have us for its reader: the writes
+    // would fill it and never fail. Write-only, it opens only while a reader is there.
+    if (kind == OpenKind::kAppend && S_ISFIFO(st.st_mode)) {
       ::close(fd);
-      return nullptr;
+      fd = OpenForWriting(path, kOutputFlags | O_WRONLY | O_APPEND);
+      if (fd < 0) return nullptr;
+      if (!FileFacts(fd, st)) return CloseFailing(fd, EIO);
     }
-    if (kind == OpenKind::kAppend && S_ISREG(st.st_mode)) CutFinalCtrlZ(fd, path, st);
+    if (S_ISDIR(st.st_mode)) return CloseFailing(fd, EISDIR);
+    if (S_ISREG(st.st_mode)) {
+      // A regular file never keeps a write waiting: its descriptor blocks as usual.
+      const int fl = ::fcntl(fd, F_GETFL);
+      if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+      if (kind == OpenKind::kAppend) CutFinalCtrlZ(fd, path, st);
+    }
   }
+  const bool toConsole = !reading && sink && IsTerminal(fd, st);
   auto* f = new (std::nothrow) Impl;
   if (!f) {
     if (owned) ::close(fd);

@@ -14,7 +14,14 @@ using ConsoleSink = std::function<void(std::string_view)>;
 
 // A text file with the run-time library's rules. Every operation reports its own success;
 // none stops the program. An empty name is standard input for reading and standard output
-// for writing; on a terminal that output goes to the console sink, when one was given.
+// for writing. Written to a terminal (standard output, or a name that leads to one), the
+// text goes to the console sink, when one was given, and never to the terminal raw.
+//
+// A named file is read only when it is a regular file. For writing, no symbolic link is
+// followed that stands in a sticky directory others may write to and belongs neither to
+// the user nor to the directory's owner (the open fails with EPERM); a new file is
+// created exclusively, never through a link that leads nowhere (EEXIST); a FIFO opens
+// only while it has a reader (else ENXIO), and no write to it waits past a break.
 class TextFile {
  public:
   TextFile() = default;
@@ -31,10 +38,11 @@ class TextFile {
   // Append on `fd`, a plain file the caller opened for reading and writing and checked:
   // the file takes the descriptor over, closing it on a failure too.
   bool AppendOpened(int fd);
-  // Why the last open, write or close failed (an errno value); 0 when it did not.
+  // Why the last open, write or close failed (an errno value); 0 when it did not. EINTR:
+  // a break, SIGTERM or SIGHUP ended a write that had to wait.
   int LastError() const;
   bool IsOpen() const;
-  // Open on standard output that is the terminal: what is written goes through the console.
+  // Open on a terminal: what is written goes through the console.
   bool ToConsole() const;
 
   uint8_t ReadChar();  // the next byte; 0x1A at the end or on a failure

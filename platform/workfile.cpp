@@ -19,12 +19,9 @@ constexpr int kMaxLinks = 40;     // as the kernel's own limit on a path's links
 constexpr int kNameAttempts = 100;
 constexpr size_t kRandomLetters = 10;  // 36^10 names: none can be planted beforehand
 
-int OpenAtRetry(int dir, const char* name, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::openat(dir, name, flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+// Every descriptor here is the program's alone: none goes to a child.
+int OpenAt(int dir, const char* name, int flags, mode_t mode = 0) {
+  return OpenAtRetry(dir, name, flags | O_CLOEXEC, mode);
 }
 
 // Random capitals and digits, so the name cannot be guessed and planted beforehand.
@@ -113,7 +110,7 @@ int OpenPlainFile(int dir, const std::string& name, int flags, struct stat& st) 
     errno = ENOENT;
     return -1;
   }
-  const int fd = OpenAtRetry(dir, name.c_str(), flags | O_NONBLOCK | O_NOCTTY);
+  const int fd = OpenAt(dir, name.c_str(), flags | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return -1;
   int error = 0;
   if (::fstat(fd, &st) != 0)
@@ -135,7 +132,7 @@ int CreateOwnFile(int dir, const std::string& name) {
     errno = ENOENT;
     return -1;
   }
-  return OpenAtRetry(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600);
+  return OpenAt(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600);
 }
 
 int CreateOwnFileNamed(int dir, std::string_view stem, std::string_view ext, std::string& name) {
@@ -170,7 +167,7 @@ bool LocateFile(std::string_view path, FilePlace& place) {
       return false;
     }
     // A directory one may enter and write but not list will do.
-    UniqueFd dir(OpenAtRetry(AT_FDCWD, dirName.c_str(), O_PATH | O_DIRECTORY));
+    UniqueFd dir(OpenAt(AT_FDCWD, dirName.c_str(), O_PATH | O_DIRECTORY));
     if (!dir.Valid()) return false;
     struct stat st;
     if (::fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) {
@@ -211,7 +208,7 @@ Replacement NewVersion::Start(const FilePlace& place, const struct stat* old, bo
   Drop();
   dir_ = place.dir.Get();
   target_ = place.name;
-  if (unnamed) fd_.Reset(OpenAtRetry(dir_, ".", O_TMPFILE | O_WRONLY, 0600));
+  if (unnamed) fd_.Reset(OpenAt(dir_, ".", O_TMPFILE | O_WRONLY, 0600));
   // No unnamed files here (an old kernel or a file system without them): a random name.
   if (!fd_.Valid() && (!unnamed || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
     fd_.Reset(CreateOwnFileNamed(dir_, "." + target_ + ".", "", temp_));
@@ -272,7 +269,7 @@ Replacement NewVersion::Commit() {
   if (::renameat(dir_, temp_.c_str(), dir_, target_.c_str()) != 0) return fail(Step::kRename);
   temp_.clear();
   // The rename is on disk only when the directory is (where it can be read to be flushed).
-  const UniqueFd dir(OpenAtRetry(dir_, ".", O_RDONLY | O_DIRECTORY));
+  const UniqueFd dir(OpenAt(dir_, ".", O_RDONLY | O_DIRECTORY));
   if (dir.Valid()) ::fsync(dir.Get());
   return result;
 }

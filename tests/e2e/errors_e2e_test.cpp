@@ -109,11 +109,9 @@ TEST(ErrorReport, NoneAfterABreakOrATerminationWhichKeepFinishedBanners) {
       EXPECT_TRUE(s.Find(c.caret_at)) << s.Dump();
     }
     EXPECT_EQ(dir.Read("BORVANTE.TXT"), banners);
-    if (c.sig == SIGHUP) {
-      EXPECT_TRUE(s.TermiosRestored());  // the terminal is gone: nothing more is written
-    } else {
-      EXPECT_TRUE(s.TerminalSane());
-    }
+    // Also after a SIGHUP from someone else than the terminal: it is still there, and gets
+    // its colours and cursor back as well as its modes.
+    EXPECT_TRUE(s.TerminalSane());
   }
 }
 

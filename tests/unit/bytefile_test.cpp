@@ -6,11 +6,12 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "child_support.h"
 #include "test_support.h"
 
 namespace platform {
@@ -59,21 +60,29 @@ TEST_F(ByteFileTest, ADirectoryIsNoFile) {
   EXPECT_EQ(b.FileSize(), 0);
 }
 
-TEST_F(ByteFileTest, BlockReadCollectsPiecesThatArriveApart) {
+// A font must be a regular file. A FIFO is refused at once, even with a writer ready to
+// hand out its bytes piece by piece, and so is a terminal: neither can keep the start
+// waiting or take the user's keys.
+TEST_F(ByteFileTest, OnlyARegularFileIsAFont) {
   ASSERT_EQ(mkfifo("FIFO", 0600), 0);
-  std::thread writer([] {
-    int fd = open("FIFO", O_WRONLY);
-    (void)!write(fd, "0123456789", 10);
-    usleep(50000);  // the reader is then waiting with half of what it asked for
-    (void)!write(fd, "abcdefghij", 10);
-    close(fd);
+  const int pty = posix_openpt(O_RDWR | O_NOCTTY);  // a terminal's slave, as the font
+  ASSERT_GE(pty, 0);
+  ASSERT_EQ(grantpt(pty) | unlockpt(pty), 0);
+  std::filesystem::create_symlink(ptsname(pty), "TTY.FNT");
+  const int status = testing_support::InChildWithin([] {
+    const int writer = open("FIFO", O_RDWR | O_NONBLOCK);  // a peer that never closes
+    if (write(writer, "0123456789", 10) != 10) return 9;
+    int step = 0;
+    for (const char* name : {"fifo", "tty.fnt", "/dev/null"}) {
+      ++step;
+      ByteFile b;
+      char buf[4];
+      if (b.Reset(name) || b.FileSize() != 0 || b.BlockRead(buf, sizeof buf) != 0) return step;
+    }
+    return 0;
   });
-  ByteFile b;
-  ASSERT_TRUE(b.Reset("fifo"));
-  char buf[32] = {};
-  EXPECT_EQ(b.BlockRead(buf, 20), 20u);
-  EXPECT_EQ(std::string(buf, 20), "0123456789abcdefghij");
-  writer.join();
+  EXPECT_EQ(status, 0) << (status == -1 ? "it waited" : "taken for a font: case " + std::to_string(status));
+  close(pty);
 }
 
 }  // namespace

@@ -11,14 +11,19 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
 
 #include "platform/cp437.h"
+#include "program/cfgfile.h"
+#include "program/fontfile.h"
+#include "child_support.h"
 #include "program_support.h"
 #include "tests/file_size_limit.h"
 
+using testing_support::InChildWithin;
 using testing_support::ProgramTest;
 using testing_support::ScratchDir;
 namespace fs = std::filesystem;
@@ -54,25 +59,6 @@ void MakeSocket(const char* name) {
   std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", name);
   ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   close(s);
-}
-
-// Runs `body` in a child process; its exit status, or -1 when it had not ended after
-// `limit` (it is killed then). For faults whose failure would hang the test binary.
-int InChildWithin(const std::function<int()>& body, std::chrono::seconds limit) {
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  const auto until = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > until) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 class Faults : public ProgramTest {
@@ -245,18 +231,65 @@ TEST_F(InsertionFaults, MessageThatIsNoFileIsNotFoundAndTheBannersStay) {
   }
 }
 
-// Found by the search, then not opened: the program goes on as if the file held nothing.
-TEST_F(Faults, FileFoundButNotOpenedGivesItsStartValues) {
-  fs::remove("NORMAL.FNT");
-  MakeSocket("NORMAL.FNT");
-  MakeSocket("BORVANTE.CFG");
-  p->CheckCFG();
-  EXPECT_EQ(p->SpaceChar, 0x20);
-  EXPECT_EQ(p->ShadowChar, 0xB2);
-  EXPECT_EQ(p->FillChar, 0xDB);
-  p->LoadFont("NORMAL.FNT");
-  EXPECT_EQ(p->FontH, 0);
-  EXPECT_EQ(p->FONT[0], 0);
+// Anything but a regular file where a font or BORVANTE.CFG is looked for counts as not
+// found: the search goes on to the next directory (here the data directory), and nothing
+// waits for a FIFO's peer, reads a device without end or takes a terminal's keys.
+TEST_F(Faults, WhatIsNoRegularFileIsPassedOverByTheSearch) {
+  ScratchDir::Write("share/borvante/NORMAL.FNT", ScratchDir::Read("NORMAL.FNT"));
+  ScratchDir::Write("share/borvante/BORVANTE.CFG", "+-*");
+  const int pty = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(pty, 0);
+  ASSERT_EQ(grantpt(pty) | unlockpt(pty), 0);
+  const std::string slave = ptsname(pty);
+  int peer = -1;  // a FIFO's writer that never writes
+  struct Case {
+    const char* kind;
+    std::function<void(const char*)> make;
+  };
+  const Case cases[] = {
+      {"a socket", [](const char* name) { MakeSocket(name); }},
+      {"a FIFO with no peer", [](const char* name) { ASSERT_EQ(mkfifo(name, 0600), 0); }},
+      {"a FIFO whose peer sends nothing",
+       [&peer](const char* name) {
+         ASSERT_EQ(mkfifo(name, 0600), 0);
+         peer = open(name, O_RDWR | O_NONBLOCK);
+       }},
+      {"a terminal", [&slave](const char* name) { fs::create_symlink(slave, name); }},
+      {"a device that reads without end", [](const char* name) { fs::create_symlink("/dev/zero", name); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    for (const char* name : {"NORMAL.FNT", "BORVANTE.CFG"}) {
+      fs::remove(name);
+      c.make(name);
+    }
+    const int status = InChildWithin(
+        [&] {
+          try {
+            p->CheckCFG();
+            p->LoadFont("NORMAL.FNT");
+          } catch (const platform::ProgramEnd&) {
+            return 2;  // no font found
+          }
+          return p->SpaceChar == '+' && p->ShadowChar == '-' && p->FillChar == '*' && p->FontH == 2 ? 0 : 1;
+        },
+        std::chrono::seconds(10));
+    EXPECT_EQ(status, 0) << (status == -1 ? "it hung" : "not taken from the data directory");
+    if (peer >= 0) close(peer);
+    peer = -1;
+  }
+  close(pty);
+}
+
+// Found by the search, then not opened (it went away, or became something else): the
+// readers give what a missing file gives.
+TEST(FoundButNotOpened, GivesWhatAMissingFileGives) {
+  ScratchDir dir;
+  MakeSocket("SOCKET");
+  EXPECT_FALSE(borvante::ReadCfg("SOCKET").has_value());
+  const borvante::FontFile font = borvante::ReadFont("SOCKET");
+  EXPECT_FALSE(font.opened);
+  EXPECT_EQ(font.rows, 0);
 }
 
 }  // namespace

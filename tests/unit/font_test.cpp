@@ -118,8 +118,8 @@ TEST_F(Font, MissingFontEndsTheProgram) {
 }
 
 TEST_F(Font, UnreadableFontGivesNoRows) {
-  // A device that reads nothing stands in for a file that cannot be read.
-  std::filesystem::create_symlink("/dev/null", "NORMAL.FNT");
+  // A regular file whose reads fail, for root too, stands in for a file that cannot be read.
+  std::filesystem::create_symlink("/proc/self/mem", "NORMAL.FNT");
   p->LoadFont("NORMAL.FNT");
   EXPECT_EQ(p->FontH, 0);
 }

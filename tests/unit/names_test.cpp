@@ -1,10 +1,12 @@
 #include "platform/names.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
+#include "platform/textfile.h"
 #include "test_support.h"
 
 namespace platform {
@@ -74,7 +76,7 @@ TEST_F(NamesTest, FSearchTriesTheNameThenEachElementInOrder) {
       {"ONLY.FNT", "p1/;p2/", "p2/ONLY.FNT"},
       {"ONLY.FNT", "", ""},
       {"MISSING", ".;p1:p2", ""},
-      {"null", "/nonexistent:/dev", "/dev/null"},  // a device counts as a file
+      {"null", "/nonexistent:/dev", ""},  // a device is no file
       // An empty element is the current directory, not the root.
       {"etc/passwd", ";", ""},
       {"etc/passwd", "/", "/etc/passwd"},
@@ -118,10 +120,60 @@ TEST_F(NamesTest, FSearchSkipsCandidatesLongerThan255Characters) {
   EXPECT_TRUE(IsFileEntry(deep + "/" + over));
 }
 
-TEST_F(NamesTest, ADirectoryIsNoFileEntry) {
+// Along PATH, eight spellings and no listing: the base name as written, in capitals, in
+// small letters and capitalised, each with the extension in capitals and in small letters.
+TEST_F(NamesTest, FSearchAlongPathFindsEachOfTheEightSpellings) {
+  const char* spellings[] = {"gRANDE.FNT", "gRANDE.fnt", "GRANDE.FNT", "GRANDE.fnt",
+                             "grande.FNT", "grande.fnt", "Grande.FNT", "Grande.fnt"};
+  for (const char* spelling : spellings) Put(std::string("p-") + spelling + "/" + spelling);
+  FSearch("gRANDE.FNT", ".", SearchCase::kCommonSpellingsAlongPath);  // the current directory's look
+  const size_t listings = ListingsMade();
+  for (const char* spelling : spellings) {
+    const std::string dir = std::string("p-") + spelling;
+    EXPECT_EQ(FSearch("gRANDE.FNT", ".;" + dir, SearchCase::kCommonSpellingsAlongPath), dir + "/" + spelling);
+  }
+  EXPECT_EQ(ListingsMade(), listings) << "a PATH directory was listed";
+  // The DOS font copied as grande.FNT, asked for as the command line gives it.
+  EXPECT_EQ(FSearch("GRANDE.FNT", ".;p-grande.FNT", SearchCase::kCommonSpellingsAlongPath), "p-grande.FNT/grande.FNT");
+}
+
+// A directory is listed only when the name as written is not there, and once while it
+// stays unchanged; the program's own new files keep its listing up to date.
+TEST_F(NamesTest, EachDirectoryIsListedOnceWhileItIsUnchanged) {
+  Put("Golded.Msg");
+  size_t before = ListingsMade();
+  EXPECT_EQ(ResolveName("Golded.Msg"), "Golded.Msg");
+  EXPECT_EQ(ListingsMade(), before) << "a name found as written";
+  for (const char* name : {"GOLDED.MSG", "BORVANTE.CFG", "NORMAL.FNT", "golded.msg"}) ResolveName(name);
+  EXPECT_EQ(ListingsMade(), before + 1);
+  EXPECT_EQ(ResolveName("golded.MSG"), "Golded.Msg");
+
+  Put("borvante.cfg");  // someone else's change: the directory is read again
+  EXPECT_EQ(ResolveName("BORVANTE.CFG"), "borvante.cfg");
+  EXPECT_EQ(ListingsMade(), before + 2);
+
+  before = ListingsMade();
+  TextFile out;
+  out.Assign("TMP.TMP");
+  ASSERT_TRUE(out.Rewrite());  // created by the program itself
+  ASSERT_TRUE(out.Close());
+  EXPECT_EQ(ResolveName("tmp.tmp"), "TMP.TMP");
+  EXPECT_EQ(ListingsMade(), before);
+}
+
+TEST_F(NamesTest, OnlyARegularFileIsAFileEntry) {
   fs::create_directory("DIR.TXT");
-  EXPECT_FALSE(IsFileEntry("DIR.TXT"));
-  EXPECT_FALSE(IsFileEntry("dir.txt"));
+  ASSERT_EQ(mkfifo("FIFO.FNT", 0600), 0);
+  fs::create_symlink("/dev/zero", "ZERO.FNT");
+  fs::create_symlink("DIR.TXT", "LINK.DIR");
+  Put("REAL.FNT");
+  fs::create_symlink("REAL.FNT", "LINK.FNT");
+  struct Case {
+    const char* name;
+    bool file;
+  } cases[] = {{"DIR.TXT", false}, {"dir.txt", false},  {"fifo.fnt", false}, {"zero.fnt", false},
+               {"link.dir", false}, {"link.fnt", true}, {"real.fnt", true}};
+  for (const Case& c : cases) EXPECT_EQ(IsFileEntry(c.name), c.file) << c.name;
 }
 
 }  // namespace

@@ -273,14 +273,21 @@ TEST_F(TerminalPty, SignalCutsTheWaitShort) {
     EXPECT_EQ(term_.WaitKey(), std::nullopt);
     sender.join();
     EXPECT_EQ(g_pendingStop, k.stop);
-    if (k.stop == kHangup) {  // the terminal is gone: not one byte more
+    if (k.stop == kHangup) {
+      // No more updates; the terminal may still be there (kill -HUP), so the end tries
+      // the full reset in its one bounded write.
       Drain();
       CountWrites();
       Screen s;
       s.Put(0, 0, 'x', 0x07);
       term_.Update(s);
-      term_.Restore(s);
       EXPECT_EQ(writes_, 0);
+      term_.Restore(s);
+      EXPECT_EQ(writes_, 1);
+      const std::string sent = Drain();
+      EXPECT_NE(sent.find('x'), std::string::npos);
+      EXPECT_NE(sent.find("\x1b[0m"), std::string::npos);  // colours reset, cursor shown
+      EXPECT_EQ(sent.substr(sent.size() - 6), "\x1b[?25h");
       term_.SetWriter(nullptr);
     }
     term_.Restore();
@@ -296,6 +303,9 @@ TEST_F(TerminalPty, ClosedTerminalIsAHangup) {
   master_ = -1;
   EXPECT_EQ(term_.WaitKey(), std::nullopt);
   EXPECT_EQ(g_pendingStop, kHangup);
+  CountWrites();  // a terminal that is gone gets not one byte more
+  term_.Restore();
+  EXPECT_EQ(writes_, 0);
 }
 
 TEST_F(TerminalPty, ResizeRedrawsEverything) {

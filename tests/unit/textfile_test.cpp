@@ -20,6 +20,7 @@
 
 #include "platform/fdio.h"
 #include "platform/machine.h"
+#include "child_support.h"
 #include "test_support.h"
 
 namespace platform {
@@ -444,3 +445,131 @@ TEST(TextFileError, EachFailureKeepsItsReason) {
   EXPECT_TRUE(f.Close());
   EXPECT_EQ(f.LastError(), 0);
 }
+
+namespace platform {
+namespace {
+
+using testing_support::InChildWithin;
+
+class TextFileKinds : public ::testing::Test {
+ protected:
+  testing_support::ScratchDir dir_;
+};
+
+// BORVANTE.CFG must be a regular file: anything else is refused at once, nothing read.
+TEST_F(TextFileKinds, ReadingANamedFileTakesOnlyARegularFile) {
+  ASSERT_EQ(mkfifo("NOPEER", 0600), 0);
+  ASSERT_EQ(mkfifo("SILENT", 0600), 0);
+  Pty pty;
+  ASSERT_GE(pty.slave, 0);
+  fs::create_symlink(ptsname(pty.master), "TTY");
+  fs::create_symlink("/dev/zero", "ZERO");
+  const int status = InChildWithin([] {
+    const int peer = open("SILENT", O_RDWR | O_NONBLOCK);  // a writer that sends nothing
+    for (const char* name : {"nopeer", "silent", "tty", "zero"}) {
+      TextFile t;
+      t.Assign(name);
+      if (t.Reset() || t.ReadChar() != 0x1A) return 1;
+    }
+    close(peer);
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << (status == -1 ? "an open or a read waited" : "one was read");
+}
+
+// A FIFO as the output file: written while someone reads it, refused at once when nobody
+// does (a write-only open: the program never becomes its own reader).
+TEST_F(TextFileKinds, AFifoAsOutputFileIsWrittenOnlyWhileItHasAReader) {
+  ASSERT_EQ(mkfifo("OUT", 0600), 0);
+  const int status = InChildWithin([] {
+    platform::IgnoreWriteSignals();
+    TextFile t;
+    t.Assign("out");
+    if (t.Append() || t.LastError() != ENXIO) return 1;
+    if (t.Rewrite() || t.LastError() != ENXIO) return 2;
+    const int reader = open("OUT", O_RDONLY | O_NONBLOCK);
+    if (!t.Append() || !t.Write("banner") || !t.WriteLn()) return 3;
+    char buf[16];
+    if (read(reader, buf, sizeof buf) != 8 || std::string(buf, 8) != "banner\r\n") return 4;
+    close(reader);
+    if (t.Write("x")) return 5;  // the reader left: the write fails, it does not wait
+    t.Close();
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << (status == -1 ? "it hung" : "failed at step " + std::to_string(status));
+}
+
+volatile sig_atomic_t g_alarms = 0;
+void BreakOnAlarm(int) {
+  g_alarms = g_alarms + 1;
+  SetStopAtLeast(kBreak);
+}
+
+// Nobody reads the FIFO any more, and it is full: the write waits, and a break ends the
+// wait; with the break already pending the write gives up at once.
+TEST_F(TextFileKinds, AWriteThatWaitsForAReaderEndsAtABreak) {
+  ASSERT_EQ(mkfifo("OUT", 0600), 0);
+  for (bool pendingBefore : {false, true}) {
+    const int status = InChildWithin([pendingBefore] {
+      platform::IgnoreWriteSignals();
+      struct sigaction sa {};
+      sa.sa_handler = BreakOnAlarm;  // as the terminal's handler: no SA_RESTART
+      sigaction(SIGALRM, &sa, nullptr);
+      const int reader = open("OUT", O_RDONLY | O_NONBLOCK);
+      const int filler = open("OUT", O_WRONLY | O_NONBLOCK);
+      const std::string block(4096, 'f');
+      while (write(filler, block.data(), block.size()) > 0) {
+      }
+      TextFile t;
+      t.Assign("OUT");
+      if (!t.Rewrite()) return 1;
+      if (pendingBefore) SetStopAtLeast(kBreak);
+      alarm(1);
+      if (t.Write("banner")) return 2;
+      if (t.LastError() != EINTR) return 3;
+      if (g_alarms != (pendingBefore ? 0 : 1)) return 4;
+      t.Close();  // with the break still pending, closing does not wait either
+      close(reader);
+      close(filler);
+      return 0;
+    });
+    EXPECT_EQ(status, 0) << (pendingBefore ? "break pending before: " : "break while waiting: ")
+                         << (status == -1 ? "it hung" : "failed at step " + std::to_string(status));
+  }
+}
+
+// A name that leads to a terminal is written as a bare /f on the terminal is: through the
+// console, never to the terminal raw (/f/dev/tty, a pty's slave, a link to either).
+TEST_F(TextFileKinds, ANamedTerminalGoesThroughTheConsole) {
+  Pty pty;
+  ASSERT_GE(pty.slave, 0);
+  const std::string slave = ptsname(pty.master);
+  fs::create_symlink(slave, "BORVANTE.TXT");
+  for (const std::string& name : {slave, std::string("borvante.txt")}) {
+    for (bool append : {true, false}) {
+      SCOPED_TRACE(name + (append ? ", appended" : ", created"));
+      std::string seen;
+      TextFile t;
+      t.Assign(name, [&seen](std::string_view s) { seen += s; });
+      ASSERT_TRUE(append ? t.Append() : t.Rewrite());
+      EXPECT_TRUE(t.ToConsole());
+      EXPECT_TRUE(t.Write("\x1B\x1B" "c\xDB"));  // a crafted BORVANTE.CFG's reset among the bytes
+      EXPECT_TRUE(t.WriteLn());
+      EXPECT_TRUE(t.Close());
+      EXPECT_EQ(seen, "\x1B\x1B" "c\xDB\r\n");
+      EXPECT_EQ(pty.Sent(50), "");
+    }
+  }
+  // A device that is no terminal is written as it is.
+  std::string seen;
+  TextFile null;
+  null.Assign("/dev/null", [&seen](std::string_view s) { seen += s; });
+  ASSERT_TRUE(null.Rewrite());
+  EXPECT_FALSE(null.ToConsole());
+  EXPECT_TRUE(null.Write("x"));
+  EXPECT_TRUE(null.Close());
+  EXPECT_EQ(seen, "");
+}
+
+}  // namespace
+}  // namespace platform
