@@ -54,12 +54,11 @@ ExitStatus RunToTheEnd(TermSession& s, std::string_view text = "A") {
   return EndRun(s);
 }
 
-// The run went through to its end; the exit code is the driver's (it tells of a file
-// that could not be stored).
-testing::AssertionResult EndedInOrder(const ExitStatus& status) {
-  if (status.kind == ExitStatus::Kind::Exited && (status.code == 0 || status.code == 1))
-    return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "the run did not end in order: " << status.ToString();
+// The run went through to its end with `code`: 1 where it told of a file that could
+// not be stored, 0 where every banner was stored.
+testing::AssertionResult EndedInOrder(const ExitStatus& status, int code) {
+  if (status.kind == ExitStatus::Kind::Exited && status.code == code) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the run did not end with " << code << ": " << status.ToString();
 }
 
 // A pseudo-terminal of the test's own, apart from the program's.
@@ -110,7 +109,7 @@ TEST(SharedDirectory, AnotherUsersLinksChangeNothing) {
     TermSession::Options o = ProgramIn(dir);
     o.cwd = dir / "shared";
     TermSession s(o);
-    EXPECT_TRUE(EndedInOrder(RunToTheEnd(s)));
+    EXPECT_TRUE(EndedInOrder(RunToTheEnd(s), 1));
     EXPECT_EQ(dir.Read("victim/.profile"), profile);  // nothing appended, no ^Z cut
     EXPECT_FALSE(dir.Exists("rootonly/cron"));
     EXPECT_TRUE(fs::is_symlink(link));
@@ -167,7 +166,7 @@ TEST(OddFiles, AFifoAsOutputFileHangsNothing) {
     BinaryFontDir dir;
     ASSERT_EQ(mkfifo((dir / "BORVANTE.TXT").c_str(), 0600), 0);
     TermSession s(ProgramIn(dir));
-    EXPECT_TRUE(EndedInOrder(RunToTheEnd(s)));
+    EXPECT_TRUE(EndedInOrder(RunToTheEnd(s), 1));
     EXPECT_TRUE(s.TerminalSane());
   }
   for (int sig : {0, SIGTERM}) {
@@ -210,7 +209,7 @@ TEST(OddFiles, ATerminalAsOutputFileGetsNoRawByte) {
     TermSession s(ProgramIn(dir, args));
     std::vector<std::string> lines;
     if (EnterText(s, "Hi")) lines = s.Lines();
-    EXPECT_TRUE(EndedInOrder(EndRun(s)));
+    EXPECT_TRUE(EndedInOrder(EndRun(s), 0));
     EXPECT_TRUE(s.TerminalSane());
     if (raw) *raw = s.Raw();
     return lines;
