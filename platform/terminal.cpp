@@ -46,10 +46,12 @@ Terminal::Terminal() = default;
 
 Terminal::~Terminal() { Restore(); }
 
-bool Terminal::Open() {
+bool Terminal::Open() { return Open(TerminalEnv::FromProcess()); }
+
+bool Terminal::Open(const TerminalEnv& env) {
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
-  if (!OpenFd(fd, true, TerminalEnv::FromProcess())) {
+  if (!OpenFd(fd, true, env)) {
     ::close(fd);
     return false;
   }

@@ -36,6 +36,8 @@ class Terminal : public Display, public KeyInput, private SuspendHooks {
   // Takes over the controlling terminal (/dev/tty). False when there is none, or when
   // another Terminal is open (there is one set of terminal modes and signals).
   bool Open();
+  // The same with the environment the caller has already read (terminfo is read once).
+  bool Open(const TerminalEnv& env);
   // The same on a terminal the caller owns and keeps open (a pty in tests).
   bool Open(int fd);
   bool Open(int fd, const TerminalEnv& env);

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
 
   // A terminal whose entry says it cannot move the cursor would get full-screen
   // sequences it cannot show: it is refused before the terminal is touched.
-  if (const platform::TerminalEnv env = platform::TerminalEnv::FromProcess(); env.CannotAddress()) {
+  const platform::TerminalEnv env = platform::TerminalEnv::FromProcess();
+  if (env.CannotAddress()) {
     std::fprintf(stderr,
                  "borvante: el terminal «%s» no puede mostrar la pantalla (su entrada de terminfo no "
                  "tiene direccionamiento del cursor).\n",
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::Terminal terminal;
-  if (!terminal.Open()) {
+  if (!terminal.Open(env)) {
     std::fputs("borvante: se necesita un terminal (no hay /dev/tty).\n", stderr);
     return 1;
   }
