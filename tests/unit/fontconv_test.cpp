@@ -17,6 +17,7 @@
 
 #include "platform/cp437.h"
 #include "platform/utf8.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/fnt/fontconv.h"
 
 namespace fs = std::filesystem;
@@ -25,18 +26,14 @@ using fontconv::FontError;
 
 namespace {
 
+// A scratch directory of the shared kind, with the two questions these tests ask of it.
 class TempDir {
  public:
-  TempDir() {
-    char tmpl[] = "/tmp/fontconv_test.XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  size_t Entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(path_), {})); }
+  std::string operator/(const std::string& name) const { return (fs::path(dir_.path()) / name).string(); }
+  size_t Entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir_.path()), {})); }
 
  private:
-  fs::path path_;
+  testing_support::TempDir dir_{"fontconv-test"};
 };
 
 void WriteBytes(const std::string& path, const Bytes& b) {
