@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/e2e/borvante_support.h"
+#include "tests/support/other_user.h"
 
 namespace {
 
@@ -26,19 +27,6 @@ using namespace borvante_e2e;
 namespace fs = std::filesystem;
 
 constexpr uid_t kOther = 65534;  // nobody: the user who shares the directory
-
-// Runs `body` as user `uid` in a child process; true when it succeeded.
-bool AsUser(uid_t uid, const std::function<bool()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const bool ok = setgroups(0, nullptr) == 0 && setresgid(uid, uid, uid) == 0 &&
-                    setresuid(uid, uid, uid) == 0 && body();
-    _exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // From the prompt of a pass: a key, then the empty text that ends the run; the exit status.
 ExitStatus EndRun(TermSession& s) {
@@ -104,7 +92,7 @@ TEST(SharedDirectory, AnotherUsersLinksChangeNothing) {
     dir.MakeDir("rootonly");
     ASSERT_EQ(chmod((dir / "rootonly").c_str(), 0700), 0);
     const std::string target = dir / c.target, link = dir / "shared/BORVANTE.TXT";
-    ASSERT_TRUE(AsUser(kOther, [&] { return symlink(target.c_str(), link.c_str()) == 0; }));
+    ASSERT_TRUE(testing_support::AsUserSucceeds(kOther, [&] { return symlink(target.c_str(), link.c_str()) == 0; }));
 
     TermSession::Options o = ProgramIn(dir);
     o.cwd = dir / "shared";

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "other_user.h"
+#include "tests/support/other_user.h"
 #include "platform/cp437.h"
 #include "program/reasons.h"
 #include "program_support.h"

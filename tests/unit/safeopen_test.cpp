@@ -15,6 +15,7 @@
 
 #include "platform/textfile.h"
 #include "test_support.h"
+#include "tests/support/other_user.h"
 
 namespace platform {
 namespace {
@@ -24,19 +25,6 @@ using testing_support::ScratchDir;
 
 constexpr uid_t kOther = 65534;  // nobody: the second user
 const std::string kVictim = "old\r\n\x1A";  // a final ^Z, which an append would cut
-
-// Runs `body` as user `uid` in a child process; true when it succeeded.
-bool AsUser(uid_t uid, const std::function<bool()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const bool ok = setgroups(0, nullptr) == 0 && setresgid(uid, uid, uid) == 0 &&
-                    setresuid(uid, uid, uid) == 0 && body();
-    _exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // A scratch directory others may pass through, holding "shared" (sticky, writable by
 // all, like /tmp) and "victim/target.txt", a file of the user's that must stay as it is.
@@ -55,7 +43,7 @@ class SharedDir : public ::testing::Test {
   testing::AssertionResult Plant(uid_t owner, const std::string& target, const std::string& at) {
     const std::string where = Here(at);
     const bool ok = owner == geteuid() ? symlink(target.c_str(), where.c_str()) == 0
-                                       : AsUser(owner, [&] { return symlink(target.c_str(), where.c_str()) == 0; });
+                                       : testing_support::AsUserSucceeds(owner, [&] { return symlink(target.c_str(), where.c_str()) == 0; });
     if (ok) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "could not plant " << at;
   }

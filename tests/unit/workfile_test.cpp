@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "other_user.h"
+#include "tests/support/other_user.h"
 #include "test_support.h"
 
 namespace platform {

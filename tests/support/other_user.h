@@ -51,6 +51,11 @@ inline int AsUser(uid_t uid, const std::function<int()>& body,
   return WIFEXITED(status) && WEXITSTATUS(status) != 125 ? WEXITSTATUS(status) : -1;
 }
 
+// The same for a body that succeeds or not: true when it ran as `uid` and succeeded.
+inline bool AsUserSucceeds(uid_t uid, const std::function<bool()>& body) {
+  return AsUser(uid, [&] { return body() ? 0 : 1; }) == 0;
+}
+
 // A child as user `uid` that runs `step` again and again until it is stopped; it counts
 // the steps that returned true. Stop() ends it and gives that count.
 class Loop {
