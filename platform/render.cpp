@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/cp437.h"
 
@@ -76,6 +77,11 @@ ScreenRenderer::Pen ScreenRenderer::Shows(Pen pen, uint8_t ch) const {
   return Pen{.fg = 0, .bg = pen.bg, .blink = false, .reverse = pen.reverse};
 }
 
+ScreenRenderer::Look ScreenRenderer::WantAt(const Screen& screen, int row, int col) const {
+  const int r = row + view_.top, c = col + view_.left;
+  return LookOf(screen.Char(c, r), pen_[screen.Attr(c, r)]);
+}
+
 // ---- colours ------------------------------------------------------------------------
 
 std::string ScreenRenderer::SgrDelta(Pen from, Pen to) const {
@@ -92,24 +98,20 @@ std::string ScreenRenderer::SgrDelta(Pen from, Pen to) const {
 }
 
 // Either changes what differs, or resets and sets what is needed, whichever is shorter.
-// Called only when the current pen does not draw the cell right.
-std::string ScreenRenderer::SetPen(Pen need, bool blank) {
+ScreenRenderer::PenChange ScreenRenderer::ChangePen(Pen need, bool blank) const {
+  const Pen now = held_.sgr;
   Pen change = need, fresh = need;
   if (blank) {  // only the background matters; keep the rest as it is
-    change.fg = sgr_.fg;
-    change.blink = sgr_.blink;
+    change.fg = now.fg;
+    change.blink = now.blink;
     fresh.fg = 0;
     fresh.blink = false;
   }
-  const std::string delta = "\x1b[" + SgrDelta(sgr_, change) + "m";
+  std::string delta = "\x1b[" + SgrDelta(now, change) + "m";
   const std::string rest = SgrDelta(Pen{}, fresh);
-  const std::string reset = rest.empty() ? "\x1b[0m" : "\x1b[0;" + rest + "m";
-  if (reset.size() < delta.size()) {
-    sgr_ = fresh;
-    return reset;
-  }
-  sgr_ = change;
-  return delta;
+  std::string reset = rest.empty() ? "\x1b[0m" : "\x1b[0;" + rest + "m";
+  if (reset.size() < delta.size()) return {std::move(reset), fresh};
+  return {std::move(delta), change};
 }
 
 // ---- cursor movement ----------------------------------------------------------------
@@ -118,11 +120,11 @@ std::string ScreenRenderer::SetPen(Pen need, bool blank) {
 // current colours draw them exactly as they are shown.
 std::optional<std::string> ScreenRenderer::Bridge(int row, int fromCol, int toCol,
                                                   const Screen& screen) const {
-  if (row >= kScreenRows || toCol > kScreenCols) return std::nullopt;  // beyond the buffer
+  if (row >= VisibleRows() || toCol > VisibleCols()) return std::nullopt;  // beyond the buffer
   std::string out;
   for (int c = fromCol; c < toCol; ++c) {
-    const uint8_t ch = screen.Char(c, row);
-    if (shown_[row * kScreenCols + c] != LookOf(ch, sgr_)) return std::nullopt;
+    const uint8_t ch = CharAt(screen, row, c);
+    if (held_.shown[row * kScreenCols + c] != LookOf(ch, held_.sgr)) return std::nullopt;
     out += glyphBytes_[ch];
   }
   return out;
@@ -131,9 +133,10 @@ std::optional<std::string> ScreenRenderer::Bridge(int row, int fromCol, int toCo
 // The cheapest way to (row, col); the cursor is known to stand there afterwards.
 std::string ScreenRenderer::MoveTo(int row, int col, const Screen& screen, bool glyphFollows) {
   std::string bytes = CheapestMove(
-      cursor_, row, col, opt_.rows, glyphFollows,
+      held_.cursor, row, col, opt_.rows, glyphFollows,
       [&](int r, int fromCol, int toCol) { return Bridge(r, fromCol, toCol, screen); });
-  cursor_ = CursorAt{.known = true, .wrapPending = false, .row = row, .col = col};
+  held_.cursor = CursorAt{.known = true, .wrapPending = false, .row = row, .col = col};
+  if (!bytes.empty()) held_.moved = true;
   return bytes;
 }
 
@@ -156,6 +159,24 @@ std::string_view ScreenRenderer::DefaultCursorStyle() const {
   return opt_.cursor == CursorDialect::kLinux ? "\x1b[?0c" : "\x1b[0 q";
 }
 
+// ---- the view and the erases --------------------------------------------------------
+
+ScreenRenderer::View ScreenRenderer::ViewFor(const Screen& screen) const {
+  return View{.top = std::max(0, screen.cursorRow + 1 - opt_.rows),
+              .left = std::max(0, screen.cursorCol + 1 - opt_.cols)};
+}
+
+// EL and ED reach the terminal's right edge, ED its bottom too: only where the terminal
+// is no larger than the buffer, by a size it reported, do they paint nothing beyond it.
+bool ScreenRenderer::ErasesToEdge() const {
+  return opt_.caps.bce && opt_.caps.el && opt_.sizeReported && opt_.cols <= kScreenCols;
+}
+
+bool ScreenRenderer::ErasesToEnd() const {
+  return opt_.caps.bce && opt_.caps.ed && opt_.sizeReported && opt_.cols <= kScreenCols &&
+         opt_.rows <= kScreenRows;
+}
+
 // ---- the public steps ---------------------------------------------------------------
 
 std::string ScreenRenderer::Start() {
@@ -165,9 +186,9 @@ std::string ScreenRenderer::Start() {
     out.append(static_cast<size_t>(opt_.rows), '\n');
   }
   out += "\x1b[H";
-  sgr_ = Pen{};
-  cursor_ = CursorAt{.known = true};
-  shown_.fill(std::nullopt);
+  held_.sgr = Pen{};
+  held_.cursor = CursorAt{.known = true};
+  held_.shown.fill(std::nullopt);
   drawnValid_ = false;
   clear_ = false;
   return out;
@@ -177,83 +198,238 @@ void ScreenRenderer::Resize(int cols, int rows, bool reported) {
   opt_.cols = std::max(cols, 0);
   opt_.rows = std::max(rows, 0);
   opt_.sizeReported = reported;
-  shown_.fill(std::nullopt);
+  held_.shown.fill(std::nullopt);
   drawnValid_ = false;
   clear_ = true;
-  cursor_.known = false;  // a terminal may move its cursor when it reflows
-  cursor_.wrapPending = false;
+  held_.cursor.known = false;  // a terminal may move its cursor when it reflows
+  held_.cursor.wrapPending = false;
 }
 
 void ScreenRenderer::Forget() {
   Resize(opt_.cols, opt_.rows, opt_.sizeReported);
-  sgr_ = Pen{};
+  held_.sgr = Pen{};
   styleSent_ = {};
   cursorVisible_ = true;
 }
 
-// The cells of one row that do not show as they should, left to right: each gets a move
-// unless the cursor stands there, a colour change unless the pen draws it, its glyph.
+int ScreenRenderer::DrawRun(std::string& out, int row, int from, int changedEnd, int last,
+                            int end, const Screen& screen, bool mayErase) {
+  const uint8_t ch = CharAt(screen, row, from);
+  const Look want = WantAt(screen, row, from);
+  const bool blank = IsBlank(ch);
+  const std::string& glyph = glyphBytes_[ch];
+  const int n = last - from;
+
+  // The candidates, each its own bytes, with what it draws and where it leaves the cursor.
+  struct Way {
+    std::string bytes;
+    int drawn, cursor;
+    size_t cost;  // its bytes, and what it leaves for later that the others do not
+  };
+  std::string written;
+  for (int c = from; c < changedEnd; ++c) written += glyph;
+  // Writing the unchanged cells in between too costs their glyphs: the others are held to that.
+  Way best{std::move(written), changedEnd, changedEnd, glyph.size() * static_cast<size_t>(n)};
+  auto prefer = [&](Way way) {
+    if (way.cost < best.cost) best = std::move(way);
+  };
+  if (opt_.caps.rep && n >= 2) {
+    // libvterm (0.1.4, and so the terminals built on it) takes a repeat that stops just
+    // short of the last column for one that reached it, and wraps the next glyph: there
+    // the run's last glyph goes out on its own.
+    const bool shortOfEdge = last == opt_.cols - 1;
+    std::string rep = glyph + Csi(n - 1 - (shortOfEdge ? 1 : 0), 'b') + (shortOfEdge ? glyph : "");
+    const size_t cost = rep.size();
+    if (!shortOfEdge || n >= 3) prefer({std::move(rep), last, last, cost});
+  }
+  if (mayErase && blank && !want.pen.reverse && opt_.caps.bce) {
+    if (opt_.caps.ech) {
+      // The erase leaves the cursor behind: a change right after the run costs a move back.
+      const bool nextFollows = last == end && end < VisibleCols() && Shown(row, end) != WantAt(screen, row, end);
+      const size_t back = nextFollows ? std::min<size_t>(static_cast<size_t>(n), Csi(n, 'C').size()) : 0;
+      std::string ech = Csi(n, 'X');
+      const size_t cost = ech.size() + back;
+      prefer({std::move(ech), last, from, cost});
+    }
+    if (end == VisibleCols() && ErasesToEdge()) prefer({"\x1b[K", end, from, 3});
+  }
+
+  if (Shows(held_.sgr, ch) != want.pen) {
+    PenChange pen = ChangePen(want.pen, blank);
+    out += pen.bytes;
+    held_.sgr = pen.pen;
+  }
+  out += best.bytes;
+  for (int c = from; c < best.drawn; ++c) Shown(row, c) = want;
+  return best.cursor;
+}
+
+// The cells of one row that do not show as they should, left to right: each run of them
+// gets a move unless the cursor stands there, a colour change unless the pen draws it,
+// and its glyphs, a repeat or an erase.
 void ScreenRenderer::DrawRow(std::string& out, int row, const Screen& screen) {
   // The column the cursor stands at in this row, -1 when elsewhere or unknown. Past the
   // last visible column it never matches a cell; at the terminal's last column it means
   // a pending wrap. A pending wrap from the row above puts the next glyph at column 0:
-  // until a glyph is drawn here, that state stays as it is.
-  const bool viaWrap = cursor_.wrapPending && cursor_.row + 1 == row && row < opt_.rows;
-  int at = cursor_.known && cursor_.row == row ? cursor_.col : viaWrap ? 0 : -1;
+  // until something is drawn here, that state stays as it is.
+  const bool viaWrap = held_.cursor.wrapPending && held_.cursor.row + 1 == row && row < opt_.rows;
+  int at = held_.cursor.known && held_.cursor.row == row ? held_.cursor.col : viaWrap ? 0 : -1;
+  bool wrapIn = viaWrap;
   auto leave = [&] {
-    if (at < 0 || (viaWrap && at == 0)) return;
-    cursor_.known = at < opt_.cols;
-    cursor_.wrapPending = !cursor_.known && opt_.sizeReported;
-    cursor_.row = row;
-    cursor_.col = at;
+    if (at < 0 || wrapIn) return;
+    held_.cursor.known = at < opt_.cols;
+    held_.cursor.wrapPending = !held_.cursor.known && opt_.sizeReported;
+    held_.cursor.row = row;
+    held_.cursor.col = at;
   };
   const int cols = VisibleCols();
-  for (int c = 0; c < cols; ++c) {
-    const uint8_t ch = screen.Char(c, row);
-    const Pen need = pen_[screen.Attr(c, row)];
-    const Look look = LookOf(ch, need);
-    std::optional<Look>& shown = shown_[row * kScreenCols + c];
-    if (shown == look) continue;
+  for (int c = 0; c < cols;) {
+    const Look want = WantAt(screen, row, c);
+    if (Shown(row, c) == want) {
+      ++c;
+      continue;
+    }
     if (c != at) {
       leave();
       out += MoveTo(row, c, screen, true);
+      at = c;
+      wrapIn = false;
     }
-    if (Shows(sgr_, ch) != Shows(need, ch)) out += SetPen(need, IsBlank(ch));
-    out += glyphBytes_[ch];
-    shown = look;
-    at = c + 1;
+    // The run of cells that want this look: those that need drawing one after the other,
+    // the last of them that needs it, and the unchanged ones that look so already.
+    int changedEnd = c + 1;
+    while (changedEnd < cols && WantAt(screen, row, changedEnd) == want && Shown(row, changedEnd) != want)
+      ++changedEnd;
+    int end = changedEnd;
+    while (end < cols && WantAt(screen, row, end) == want) ++end;
+    int last = end;
+    while (Shown(row, last - 1) == want) --last;
+    at = DrawRun(out, row, c, changedEnd, last, end, screen, !wrapIn);
+    wrapIn = false;
+    c = std::max(at, c + 1);
   }
   leave();
 }
 
+std::optional<ScreenRenderer::EraseFrom> ScreenRenderer::BestErase(const Screen& screen,
+                                                                  const Cells& shown) const {
+  const int rows = VisibleRows(), cols = VisibleCols();
+  std::vector<Look> want;
+  std::vector<Look> blanks;
+  want.reserve(static_cast<size_t>(rows * cols));
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      const Look look = WantAt(screen, r, c);
+      want.push_back(look);
+      if (look.glyph == ' ' && !look.pen.reverse &&
+          std::find(blanks.begin(), blanks.end(), look) == blanks.end())
+        blanks.push_back(look);
+    }
+  // From the end backwards, what the erase from each cell saves: a cell that needs
+  // drawing now and is right after the erase saves its bytes, one that is right now and
+  // needs drawing after the erase costs them. Ties go to the earlier cell; a saving no
+  // larger than the erase's own bytes is none.
+  constexpr long kEraseBytes = 3;
+  std::optional<EraseFrom> best;
+  long bestGain = kEraseBytes + 1;
+  for (const Look& blank : blanks) {
+    long gain = 0;
+    for (int i = rows * cols - 1; i >= 0; --i) {
+      const int r = i / cols, c = i % cols;
+      const long w = static_cast<long>(glyphBytes_[want[i].glyph].size());
+      if (shown[r * kScreenCols + c] != want[i]) gain += w;
+      if (want[i] != blank) gain -= w;
+      if (gain >= bestGain) {
+        bestGain = gain;
+        best = EraseFrom{.row = r, .col = c, .blank = blank};
+      }
+    }
+  }
+  return best;
+}
+
+std::string ScreenRenderer::DrawRows(const Screen& screen, const std::array<bool, kScreenRows>& changed,
+                                     const std::optional<EraseFrom>& erase) {
+  std::string out;
+  const int rows = VisibleRows(), cols = VisibleCols();
+  const int eraseRow = erase ? erase->row : rows;
+  for (int r = 0; r < eraseRow; ++r)
+    if (changed[r]) DrawRow(out, r, screen);
+  if (!erase) return out;
+  out += MoveTo(erase->row, erase->col, screen, false);
+  if (Shows(held_.sgr, ' ') != erase->blank.pen) {
+    PenChange pen = ChangePen(erase->blank.pen, true);
+    out += pen.bytes;
+    held_.sgr = pen.pen;
+  }
+  out += "\x1b[J";
+  for (int r = erase->row; r < rows; ++r)
+    for (int c = r == erase->row ? erase->col : 0; c < cols; ++c) Shown(r, c) = erase->blank;
+  for (int r = erase->row; r < rows; ++r) DrawRow(out, r, screen);
+  return out;
+}
+
 std::string ScreenRenderer::Update(Screen& screen) {
   std::string body;
+  held_.moved = false;
   if (clear_) {
     body = "\x1b[0m\x1b[H\x1b[2J";
-    sgr_ = Pen{};
-    cursor_ = CursorAt{.known = true};
+    held_.sgr = Pen{};
+    held_.cursor = CursorAt{.known = true};
+    held_.moved = true;
     clear_ = false;
   }
+  const View view = ViewFor(screen);
+  if (view != view_) drawnValid_ = false;  // every row of the terminal shows another part
+  view_ = view;
+
   const int rows = VisibleRows(), cols = VisibleCols();
+  std::array<bool, kScreenRows> changed{};
+  bool any = false;
   for (int r = 0; r < rows; ++r) {
-    const size_t from = static_cast<size_t>(r) * kRowBytes;
-    if (drawnValid_ &&
-        std::memcmp(screen.vram.data() + from, drawn_.data() + from, kRowBytes) == 0)
-      continue;
-    DrawRow(body, r, screen);
+    const size_t from = static_cast<size_t>(r + view_.top) * kRowBytes;
+    changed[r] = !drawnValid_ ||
+                 std::memcmp(screen.vram.data() + from, drawn_.data() + from, kRowBytes) != 0;
+    any = any || changed[r];
   }
   drawn_ = screen.vram;
   drawnValid_ = true;
 
-  // The cursor is hidden while cells are drawn, so it is not seen jumping about.
+  if (any) {
+    // The changes drawn as they are, and, where that is long enough for an erase to pay,
+    // drawn on top of an erase of the rest of the screen: the shorter is sent.
+    const Held before = held_;
+    std::string cells = DrawRows(screen, changed, std::nullopt);
+    constexpr size_t kEraseWorthTrying = 16;
+    if (cells.size() >= kEraseWorthTrying && ErasesToEnd()) {
+      if (const std::optional<EraseFrom> erase = BestErase(screen, before.shown)) {
+        Held afterPlain = std::move(held_);
+        held_ = before;
+        std::string erased = DrawRows(screen, changed, erase);
+        if (erased.size() < cells.size())
+          cells = std::move(erased);
+        else
+          held_ = std::move(afterPlain);
+      }
+    }
+    body += cells;
+  }
+
+  // The cursor is hidden while cells are drawn, so it is not seen jumping about; glyphs
+  // that only follow it need no hiding.
+  const bool hiddenShape = screen.cursorShapeSet && ShapeHidden(screen.cursorShape);
+  const int cursorRow = screen.cursorRow - view_.top, cursorCol = screen.cursorCol - view_.left;
+  const bool show = !hiddenShape && cursorRow < rows && cursorCol < cols;
+  std::string place;
+  if (show) place = MoveTo(cursorRow, cursorCol, screen, false);
+
   std::string out;
-  if (!body.empty() && cursorVisible_) {
+  if (!body.empty() && cursorVisible_ && (held_.moved || !show)) {
     out = kHide;
     cursorVisible_ = false;
   }
   out += body;
 
-  const bool hiddenShape = screen.cursorShapeSet && ShapeHidden(screen.cursorShape);
   if (screen.cursorShapeSet && !hiddenShape) {
     const std::string_view style = CursorStyle(screen.cursorShape);
     if (style != styleSent_) {
@@ -265,10 +441,9 @@ std::string ScreenRenderer::Update(Screen& screen) {
   out.append(screen.bells, '\a');
   screen.bells = 0;
 
-  // A cursor outside a smaller terminal is hidden rather than shown somewhere false.
-  const bool show = !hiddenShape && screen.cursorRow < rows && screen.cursorCol < cols;
+  // A cursor outside the terminal is hidden rather than shown somewhere false.
   if (show) {
-    out += MoveTo(screen.cursorRow, screen.cursorCol, screen, false);
+    out += place;
     if (!cursorVisible_) {
       out += kShow;
       cursorVisible_ = true;
@@ -282,14 +457,14 @@ std::string ScreenRenderer::Update(Screen& screen) {
 
 std::string ScreenRenderer::Finish(const Screen& screen) {
   std::string out = "\x1b[0m";
-  sgr_ = Pen{};
+  held_.sgr = Pen{};
   if (!styleSent_.empty()) {
     out += DefaultCursorStyle();
     styleSent_ = {};
   }
   if (opt_.rows > 0 && opt_.cols > 0) {
-    const int row = std::min<int>(screen.cursorRow, opt_.rows - 1);
-    const int col = std::min<int>(screen.cursorCol, opt_.cols - 1);
+    const int row = std::clamp(screen.cursorRow - view_.top, 0, opt_.rows - 1);
+    const int col = std::clamp(screen.cursorCol - view_.left, 0, opt_.cols - 1);
     out += MoveTo(row, col, screen, false);
   }
   out += kShow;
