@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -189,6 +190,86 @@ TEST_F(RendererDiff, BlocksAndBlanksInTurnShowAsTheyAre) {
     for (int c = 0; c < 80; ++c) s.Put(c, 10, (c / len) % 2 ? 0xDB : ' ', 0x1F);
     Step();
     ExpectShows(t, s, r.Options());
+  }
+}
+
+// Byte-exact updates from a screen of light grey blanks, in each capability set: with
+// bce a stretch of blanks in one background is erased (ECH, EL to the row's end, ED to
+// the screen's end) and a run of one glyph is repeated, where that is shorter; without,
+// every cell is written.
+TEST(ScreenRenderer, ErasesAndRepeatsWhereTheTerminalHasThem) {
+  struct Case {
+    const char* what;
+    std::function<void(Screen&)> edit;
+    int cols = 80;
+    ColourMode colour = ColourMode::kAnsi16;
+    const char* none;  // no capabilities
+    const char* xterm;
+    const char* linux;  // bce and the erases, no repeat
+  };
+  auto blocks = [](int row, int from, int to) {
+    return [=](Screen& s) {
+      for (int c = from; c < to; ++c) s.Put(c, row, 0xDB, 0x07);
+      s.cursorRow = static_cast<uint8_t>(row);
+      s.cursorCol = static_cast<uint8_t>(to);
+    };
+  };
+  // Blanks in `attr` from (row, from) to (row, to) and on, rows following, then the cursor home.
+  auto blanks = [](int row, int from, int toRow, int to, uint8_t attr) {
+    return [=](Screen& s) {
+      for (int at = row * 80 + from; at < toRow * 80 + to; ++at) s.Put(at % 80, at / 80, ' ', attr);
+      s.cursorRow = 0;
+      s.cursorCol = 0;
+    };
+  };
+  const std::string block = "\xE2\x96\x88", eight(8 * 3, ' ');
+  std::string blocks8, blocks78;
+  for (int i = 0; i < 8; ++i) blocks8 += block;
+  for (int i = 0; i < 78; ++i) blocks78 += block;
+  const std::string spaces30(30, ' '), spaces70(70, ' '), spaces90(90, ' ');
+  const std::string rest = "\x1b[?25l\x1b[13H\x1b[44m" + std::string(13 * 80, ' ') + "\x1b[H\x1b[?25h";
+  const std::string reversed = "\x1b[?25l\x1b[6;11H\x1b[7m" + spaces30 + "\x1b[H\x1b[?25h";
+  const std::string eightBlocks = "\x1b[?25l\n\n\n  \x1b[37m" + blocks8 + "\x1b[?25h";
+  const std::string tail = "\x1b[?25l\x1b[6;11H\x1b[44m" + spaces70 + "\x1b[H\x1b[?25h";
+  const std::string mid = "\x1b[?25l\x1b[6;11H\x1b[44m" + spaces30 + "\x1b[H\x1b[?25h";
+  const std::string wideTail = "\x1b[?25l\x1b[6;11H\x1b[44m" + spaces70 + "\x1b[H\x1b[?25h";
+  const std::string edge = "\x1b[?25l\n\n\n \x1b[37m" + blocks78 + "\x1b[?25h";
+  const Case cases[] = {
+      {"a run of blocks", blocks(3, 2, 10), 80, ColourMode::kAnsi16, eightBlocks.c_str(),
+       "\x1b[?25l\n\n\n  \x1b[37m\xE2\x96\x88\x1b[7b\x1b[?25h", eightBlocks.c_str()},
+      {"a repeat that would stop short of the last column", blocks(3, 1, 79), 80, ColourMode::kAnsi16,
+       edge.c_str(), "\x1b[?25l\n\n\n \x1b[37m\xE2\x96\x88\x1b[76b\xE2\x96\x88\x1b[?25h", edge.c_str()},
+      {"blanks in the middle of a row", blanks(5, 10, 5, 40, 0x17), 80, ColourMode::kAnsi16, mid.c_str(),
+       "\x1b[?25l\x1b[6;11H\x1b[44m\x1b[30X\x1b[H\x1b[?25h", "\x1b[?25l\x1b[6;11H\x1b[44m\x1b[30X\x1b[H\x1b[?25h"},
+      {"blanks to the row's end", blanks(5, 10, 6, 0, 0x17), 80, ColourMode::kAnsi16, tail.c_str(),
+       "\x1b[?25l\x1b[6;11H\x1b[44m\x1b[K\x1b[H\x1b[?25h", "\x1b[?25l\x1b[6;11H\x1b[44m\x1b[K\x1b[H\x1b[?25h"},
+      {"on a wider terminal EL would paint beyond the screen", blanks(5, 10, 6, 0, 0x17), 100,
+       ColourMode::kAnsi16, wideTail.c_str(), "\x1b[?25l\x1b[6;11H\x1b[44m\x1b[70X\x1b[H\x1b[?25h",
+       "\x1b[?25l\x1b[6;11H\x1b[44m\x1b[70X\x1b[H\x1b[?25h"},
+      {"blanks to the screen's end", blanks(12, 0, 25, 0, 0x17), 80, ColourMode::kAnsi16, rest.c_str(),
+       "\x1b[?25l\x1b[13H\x1b[44m\x1b[J\x1b[H\x1b[?25h", "\x1b[?25l\x1b[13H\x1b[44m\x1b[J\x1b[H\x1b[?25h"},
+      {"reverse video is never erased", blanks(5, 10, 5, 40, 0x70), 80, ColourMode::kNone,
+       reversed.c_str(), "\x1b[?25l\x1b[6;11H\x1b[7m \x1b[29b\x1b[H\x1b[?25h", reversed.c_str()},
+  };
+  for (const Case& k : cases) {
+    for (const CapsCase& caps : kCapsCases) {
+      SCOPED_TRACE(testing::Message() << k.what << ", " << caps.name);
+      RenderOptions o;
+      o.caps = caps.caps;
+      o.cols = k.cols;
+      o.colour = k.colour;
+      ScreenRenderer r(o);
+      TermModel t(k.cols, 25, caps.caps.bce);
+      Screen s;
+      t.Start(r.Start());
+      t.Feed(r.Update(s));
+      k.edit(s);
+      const std::string out = r.Update(s);
+      t.Feed(out);
+      ExpectShows(t, s, o);
+      const char* want = caps.caps.rep ? k.xterm : caps.caps.bce ? k.linux : k.none;
+      EXPECT_EQ(out, want);
+    }
   }
 }
 
