@@ -83,10 +83,18 @@ std::vector<platform::Screen> PassScreens(const std::string& text, bool shadow) 
   return capture.shots;
 }
 
+// The renderer for the bench's terminal: TERM=xterm-256color, whose entry has bce, ED, EL,
+// ECH and REP.
+platform::RenderOptions XtermOptions() {
+  platform::RenderOptions o;
+  o.caps = platform::TermCaps{.entry = true, .bce = true, .ed = true, .el = true, .ech = true, .rep = true};
+  return o;
+}
+
 // The renderer keeps what the terminal shows: going back to `from` untimed leaves it in
 // the state the timed update starts from.
 void TimedUpdate(benchmark::State& state, platform::Screen from, platform::Screen to) {
-  platform::ScreenRenderer r;
+  platform::ScreenRenderer r(XtermOptions());
   r.Start();
   r.Update(from);
   size_t bytes = 0;
@@ -106,7 +114,7 @@ void BM_UpdateTypedChar(benchmark::State& state) {
   auto shots = PassScreens(kPlain, false);
   // Typing the fifth character, then taking it away: each update is one key in the box.
   platform::Screen a = shots[4], b = shots[5];
-  platform::ScreenRenderer r;
+  platform::ScreenRenderer r(XtermOptions());
   r.Start();
   r.Update(a);
   size_t bytes = 0;
@@ -165,7 +173,7 @@ class ScriptKeys : public platform::KeyInput {
 // The terminal's work without the terminal: the updates are made and dropped.
 class Rendered : public platform::Display {
  public:
-  platform::ScreenRenderer r;
+  platform::ScreenRenderer r{XtermOptions()};
   size_t bytes = 0;
   Rendered() { bytes += r.Start().size(); }
   void Update(platform::Screen& s) override {

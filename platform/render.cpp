@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "platform/cp437.h"
 
@@ -80,6 +79,12 @@ ScreenRenderer::Pen ScreenRenderer::Shows(Pen pen, uint8_t ch) const {
 ScreenRenderer::Look ScreenRenderer::WantAt(const Screen& screen, int row, int col) const {
   const int r = row + view_.top, c = col + view_.left;
   return LookOf(screen.Char(c, r), pen_[screen.Attr(c, r)]);
+}
+
+ScreenRenderer::RowLooks ScreenRenderer::WantedRow(const Screen& screen, int row) const {
+  RowLooks want;
+  for (int c = 0; c < VisibleCols(); ++c) want[c] = WantAt(screen, row, c);
+  return want;
 }
 
 // ---- colours ------------------------------------------------------------------------
@@ -212,10 +217,10 @@ void ScreenRenderer::Forget() {
   cursorVisible_ = true;
 }
 
-int ScreenRenderer::DrawRun(std::string& out, int row, int from, int changedEnd, int last,
-                            int end, const Screen& screen, bool mayErase) {
+int ScreenRenderer::DrawRun(std::string& out, int row, const RowLooks& wanted, int from, int changedEnd,
+                            int last, int end, const Screen& screen, bool mayErase) {
   const uint8_t ch = CharAt(screen, row, from);
-  const Look want = WantAt(screen, row, from);
+  const Look want = wanted[from];
   const bool blank = IsBlank(ch);
   const std::string& glyph = glyphBytes_[ch];
   const int n = last - from;
@@ -245,7 +250,7 @@ int ScreenRenderer::DrawRun(std::string& out, int row, int from, int changedEnd,
   if (mayErase && blank && !want.pen.reverse && opt_.caps.bce) {
     if (opt_.caps.ech) {
       // The erase leaves the cursor behind: a change right after the run costs a move back.
-      const bool nextFollows = last == end && end < VisibleCols() && Shown(row, end) != WantAt(screen, row, end);
+      const bool nextFollows = last == end && end < VisibleCols() && Shown(row, end) != wanted[end];
       const size_t back = nextFollows ? std::min<size_t>(static_cast<size_t>(n), Csi(n, 'C').size()) : 0;
       std::string ech = Csi(n, 'X');
       const size_t cost = ech.size() + back;
@@ -283,8 +288,9 @@ void ScreenRenderer::DrawRow(std::string& out, int row, const Screen& screen) {
     held_.cursor.col = at;
   };
   const int cols = VisibleCols();
+  const RowLooks wanted = WantedRow(screen, row);
   for (int c = 0; c < cols;) {
-    const Look want = WantAt(screen, row, c);
+    const Look& want = wanted[c];
     if (Shown(row, c) == want) {
       ++c;
       continue;
@@ -298,13 +304,12 @@ void ScreenRenderer::DrawRow(std::string& out, int row, const Screen& screen) {
     // The run of cells that want this look: those that need drawing one after the other,
     // the last of them that needs it, and the unchanged ones that look so already.
     int changedEnd = c + 1;
-    while (changedEnd < cols && WantAt(screen, row, changedEnd) == want && Shown(row, changedEnd) != want)
-      ++changedEnd;
+    while (changedEnd < cols && wanted[changedEnd] == want && Shown(row, changedEnd) != want) ++changedEnd;
     int end = changedEnd;
-    while (end < cols && WantAt(screen, row, end) == want) ++end;
+    while (end < cols && wanted[end] == want) ++end;
     int last = end;
     while (Shown(row, last - 1) == want) --last;
-    at = DrawRun(out, row, c, changedEnd, last, end, screen, !wrapIn);
+    at = DrawRun(out, row, wanted, c, changedEnd, last, end, screen, !wrapIn);
     wrapIn = false;
     c = std::max(at, c + 1);
   }
@@ -313,35 +318,30 @@ void ScreenRenderer::DrawRow(std::string& out, int row, const Screen& screen) {
 
 std::optional<ScreenRenderer::EraseFrom> ScreenRenderer::BestErase(const Screen& screen,
                                                                   const Cells& shown) const {
-  const int rows = VisibleRows(), cols = VisibleCols();
-  std::vector<Look> want;
-  std::vector<Look> blanks;
-  want.reserve(static_cast<size_t>(rows * cols));
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) {
-      const Look look = WantAt(screen, r, c);
-      want.push_back(look);
-      if (look.glyph == ' ' && !look.pen.reverse &&
-          std::find(blanks.begin(), blanks.end(), look) == blanks.end())
-        blanks.push_back(look);
-    }
-  // From the end backwards, what the erase from each cell saves: a cell that needs
-  // drawing now and is right after the erase saves its bytes, one that is right now and
-  // needs drawing after the erase costs them. Ties go to the earlier cell; a saving no
-  // larger than the erase's own bytes is none.
+  // From the bottom up, what the erase from each row's start saves in each background: a
+  // cell that needs drawing now and is right after the erase saves its bytes, one that is
+  // right now and needs drawing after it costs them. Ties go to the higher row; a saving
+  // no larger than the erase's own bytes is none.
   constexpr long kEraseBytes = 3;
+  constexpr int kPapers = 17;  // a pen's background: a colour + 1, or the default
+  std::array<long, kPapers> gain{};
   std::optional<EraseFrom> best;
   long bestGain = kEraseBytes + 1;
-  for (const Look& blank : blanks) {
-    long gain = 0;
-    for (int i = rows * cols - 1; i >= 0; --i) {
-      const int r = i / cols, c = i % cols;
-      const long w = static_cast<long>(glyphBytes_[want[i].glyph].size());
-      if (shown[r * kScreenCols + c] != want[i]) gain += w;
-      if (want[i] != blank) gain -= w;
-      if (gain >= bestGain) {
-        bestGain = gain;
-        best = EraseFrom{.row = r, .col = c, .blank = blank};
+  for (int r = VisibleRows() - 1; r >= 0; --r) {
+    long changed = 0, all = 0;
+    std::array<long, kPapers> blank{};
+    for (int c = 0; c < VisibleCols(); ++c) {
+      const Look want = WantAt(screen, r, c);
+      const long w = static_cast<long>(glyphBytes_[CharAt(screen, r, c)].size());
+      all += w;
+      if (shown[r * kScreenCols + c] != want) changed += w;
+      if (want.glyph == ' ' && !want.pen.reverse) blank[want.pen.bg] += w;
+    }
+    for (int paper = 0; paper < kPapers; ++paper) {
+      gain[paper] += changed - (all - blank[paper]);
+      if (gain[paper] >= bestGain) {
+        bestGain = gain[paper];
+        best = EraseFrom{.row = r, .blank = Look{.glyph = ' ', .pen = Pen{.bg = static_cast<uint8_t>(paper)}}};
       }
     }
   }
@@ -356,7 +356,7 @@ std::string ScreenRenderer::DrawRows(const Screen& screen, const std::array<bool
   for (int r = 0; r < eraseRow; ++r)
     if (changed[r]) DrawRow(out, r, screen);
   if (!erase) return out;
-  out += MoveTo(erase->row, erase->col, screen, false);
+  out += MoveTo(erase->row, 0, screen, false);
   if (Shows(held_.sgr, ' ') != erase->blank.pen) {
     PenChange pen = ChangePen(erase->blank.pen, true);
     out += pen.bytes;
@@ -364,7 +364,7 @@ std::string ScreenRenderer::DrawRows(const Screen& screen, const std::array<bool
   }
   out += "\x1b[J";
   for (int r = erase->row; r < rows; ++r)
-    for (int c = r == erase->row ? erase->col : 0; c < cols; ++c) Shown(r, c) = erase->blank;
+    for (int c = 0; c < cols; ++c) Shown(r, c) = erase->blank;
   for (int r = erase->row; r < rows; ++r) DrawRow(out, r, screen);
   return out;
 }

@@ -97,11 +97,12 @@ class ScreenRenderer {
     int top = 0, left = 0;
     bool operator==(const View&) const = default;
   };
-  // An erase to the end of the screen from a cell, in a blank.
+  // An erase to the end of the screen from the start of a row, in a blank.
   struct EraseFrom {
-    int row = 0, col = 0;
+    int row = 0;
     Look blank;
   };
+  using RowLooks = std::array<Look, kScreenCols>;
   // An SGR sequence and the pen it leaves.
   struct PenChange {
     std::string bytes;
@@ -118,6 +119,7 @@ class ScreenRenderer {
     return screen.Char(col + view_.left, row + view_.top);
   }
   Look WantAt(const Screen& screen, int row, int col) const;
+  RowLooks WantedRow(const Screen& screen, int row) const;
   std::optional<Look>& Shown(int row, int col) { return held_.shown[row * kScreenCols + col]; }
 
   // Appends what brings one row of the terminal up to the buffer's.
@@ -126,14 +128,14 @@ class ScreenRenderer {
   // up to `end`; [from, changedEnd) all need drawing. Appends the cheapest way to draw
   // some of them from `from` and gives the column the cursor is left at; the cells drawn
   // are marked as shown. `mayErase`: the cursor really stands at `from`.
-  int DrawRun(std::string& out, int row, int from, int changedEnd, int last, int end,
-              const Screen& screen, bool mayErase);
+  int DrawRun(std::string& out, int row, const RowLooks& want, int from, int changedEnd, int last,
+              int end, const Screen& screen, bool mayErase);
   // The rows that changed, in reading order; with `erase`, everything from that cell is
   // erased first and all rows from there are drawn.
   std::string DrawRows(const Screen& screen, const std::array<bool, kScreenRows>& changed,
                        const std::optional<EraseFrom>& erase);
-  // Where an erase to the end of the screen would save most over what `shown` holds, by a
-  // rough count.
+  // The row from whose start an erase to the end of the screen would save most over what
+  // `shown` holds, by a rough count, and the blank it would leave.
   std::optional<EraseFrom> BestErase(const Screen& screen, const Cells& shown) const;
 
   // The SGR parameters that turn `from` into `to`, e.g. "93;41"; empty when they agree.
