@@ -63,7 +63,11 @@ void Console::LineFeed() {
       std::memmove(to, to + kRow, width);
     }
   }
-  for (int col = winLeft; col <= winRight; ++col) s.Put(col, winBottom, ' ', TextAttr);
+  uint8_t* const bottom = top + static_cast<size_t>(winBottom - winTop) * kRow;
+  for (size_t i = 0; i < width; i += 2) {
+    bottom[i] = ' ';
+    bottom[i + 1] = TextAttr;
+  }
   s.cursorRow = winBottom;
 }
 
