@@ -55,7 +55,8 @@ struct Args {
   std::string figlet = "/usr/bin/figlet";
   std::string timeBin = "/usr/bin/time";
   std::string strace = "/usr/bin/strace";
-  std::string staticBin;  // the program linked fully statically, measured beside; none if empty
+  std::string otherBin;  // the program linked the other way (statically or not), measured beside; none if empty
+  std::string otherLabel = "linked the other way";
   int passes = 2000;
   int runs = 15;
   bool strict = false;  // a failed target is a failed run
@@ -530,11 +531,11 @@ class TempDir {
 
 // Peak resident memory of a whole short run through GNU time: the biggest pass there is
 // (shadow, nine characters), no shim loaded.
-long BorvantePeakKb(const Args& a) {
+long BorvantePeakKb(const Args& a, const std::string& bin) {
   TempFile out("time");
   e2e::TermSession::Options o;
   o.program = a.timeBin;
-  o.args = {"-f", "%M", "-o", out.Path(), a.bin, "/s"};
+  o.args = {"-f", "%M", "-o", out.Path(), bin, "/s"};
   {
     e2e::TermSession s(o);
     const std::string& text = kTexts.back();
@@ -953,19 +954,26 @@ bool ParseArgs(int argc, char** argv, Args& a) {
     else if (k == "--figlet") a.figlet = value();
     else if (k == "--time") a.timeBin = value();
     else if (k == "--strace") a.strace = value();
-    else if (k == "--static-bin") a.staticBin = value();
+    else if (k == "--other-bin") a.otherBin = value();
+    else if (k == "--other-label") a.otherLabel = value();
     else if (k == "--passes") a.passes = std::stoi(value());
     else if (k == "--runs") a.runs = std::stoi(value());
     else if (k == "--strict") a.strict = true;
     else {
       std::fprintf(stderr,
-                   "usage: %s [--bin PROGRAM] [--static-bin PROGRAM] [--shim SO] [--figlet PATH] [--time PATH] [--strace PATH|''] "
+                   "usage: %s [--bin PROGRAM] [--other-bin PROGRAM [--other-label TEXT]] [--shim SO] [--figlet PATH] [--time PATH] [--strace PATH|''] "
                    "[--passes N] [--runs N] [--strict]\n",
                    argv[0]);
       return false;
     }
   }
   if (a.passes < 1 || a.runs < 1) throw std::invalid_argument("--passes and --runs must be positive");
+  if (!a.otherBin.empty()) {  // the runs start in directories of their own
+    char* full = realpath(a.otherBin.c_str(), nullptr);
+    if (!full) throw std::invalid_argument("no program at " + a.otherBin);
+    a.otherBin = full;
+    std::free(full);
+  }
   return true;
 }
 
@@ -1022,7 +1030,7 @@ int Main(int argc, char** argv) {
   struct Where {
     const char* what;
     const std::string& dir;
-    std::vector<double> cpu, staticCpu, figletCpu;
+    std::vector<double> cpu, otherCpu, figletCpu;
   };
   Where wheres[] = {{"an empty directory", emptyDir.Path(), {}, {}, {}},
                     {"a directory of 10 000 files", manyDir.Path(), {}, {}, {}}};
@@ -1033,7 +1041,7 @@ int Main(int argc, char** argv) {
       const StartRun run = StartAndEnd(a.bin, w.dir);
       if (&w == &wheres[0]) starts.push_back(run.firstScreenMs);
       w.cpu.push_back(run.cpuMs);
-      if (!a.staticBin.empty()) w.staticCpu.push_back(StartAndEnd(a.staticBin, w.dir).cpuMs);
+      if (!a.otherBin.empty()) w.otherCpu.push_back(StartAndEnd(a.otherBin, w.dir).cpuMs);
       Spawned fig = pty.Run({a.figlet, "HOLA"}, "/dev/null", w.dir);
       if (fig.status != 0) throw std::runtime_error("figlet HOLA failed");
       w.figletCpu.push_back(fig.cpuMs);
@@ -1044,14 +1052,19 @@ int Main(int argc, char** argv) {
   for (const Where& w : wheres) {
     std::printf("  in %s: a run that only opens the box and ends %.3f ms CPU, figlet HOLA %.3f ms (x%.2f)\n", w.what,
                 Median(w.cpu), Median(w.figletCpu), Median(w.cpu) / Median(w.figletCpu));
-    if (!a.staticBin.empty())
-      std::printf("      linked fully statically: %.3f ms CPU (x%.2f of the program as built)\n", Median(w.staticCpu),
-                  Median(w.staticCpu) / Median(w.cpu));
+    if (!a.otherBin.empty())
+      std::printf("      %s: %.3f ms CPU (x%.2f of the program as built)\n", a.otherLabel.c_str(), Median(w.otherCpu),
+                  Median(w.otherCpu) / Median(w.cpu));
   }
   long peakKb = 0;
-  for (int i = 0; i < 3; ++i) peakKb = std::max(peakKb, BorvantePeakKb(a));
+  for (int i = 0; i < 3; ++i) peakKb = std::max(peakKb, BorvantePeakKb(a, a.bin));
   std::printf("  borvante: first complete screen %.2f ms (min %.2f); peak RSS %ld KiB (whole run, shadow, 9 chars)\n",
               startMs, *std::min_element(starts.begin(), starts.end()), peakKb);
+  if (!a.otherBin.empty()) {
+    long otherKb = 0;
+    for (int i = 0; i < 3; ++i) otherKb = std::max(otherKb, BorvantePeakKb(a, a.otherBin));
+    std::printf("      %s: peak RSS %ld KiB\n", a.otherLabel.c_str(), otherKb);
+  }
   double figMinWall = 1e18;
   long figMinPeak = LONG_MAX;
   for (size_t t = 0; t < kTexts.size(); ++t) {

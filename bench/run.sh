@@ -20,11 +20,14 @@ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBORVANTE_BENCH=ON -DBORVANTE
   -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null
 cmake --build "$BUILD" -j "$(nproc 2>/dev/null || echo 2)" \
   --target borvante borvante_micro borvante_ptybench borvante_wshim borvante_encoder_test
-# The program linked fully statically, whose start-up the bench measures beside it.
-cmake -S . -B "$BUILD-static" -DCMAKE_BUILD_TYPE=Release -DBORVANTE_TESTS=OFF -DBORVANTE_STATIC=ON \
+# The program linked the other way (statically or not), whose start-up the bench measures
+# beside the program as built.
+static=$(sed -n 's/^BORVANTE_STATIC:BOOL=//p' "$BUILD/CMakeCache.txt")
+if [ "$static" = ON ]; then other=OFF other_label="dynamically linked"; else other=ON other_label="linked fully statically"; fi
+cmake -S . -B "$BUILD-other" -DCMAKE_BUILD_TYPE=Release -DBORVANTE_TESTS=OFF -DBORVANTE_STATIC="$other" \
   -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null
-if ! cmake --build "$BUILD-static" -j "$(nproc 2>/dev/null || echo 2)" --target borvante >"$BUILD-static/build.log" 2>&1; then
-  cat "$BUILD-static/build.log"
+if ! cmake --build "$BUILD-other" -j "$(nproc 2>/dev/null || echo 2)" --target borvante >"$BUILD-other/build.log" 2>&1; then
+  cat "$BUILD-other/build.log"
   exit 1
 fi
 
@@ -55,7 +58,7 @@ echo "== The program on a pseudo-terminal ($BUILD/bench-report.txt)"
 strict=()
 [ "${BENCH_STRICT:-}" = 1 ] && strict=(--strict)
 set +e
-"$BUILD"/bin/borvante_ptybench --passes "$PASSES" --runs "$RUNS" --static-bin "$BUILD-static/bin/borvante" "${strict[@]}" |
+"$BUILD"/bin/borvante_ptybench --passes "$PASSES" --runs "$RUNS" --other-bin "$BUILD-other/bin/borvante" --other-label "$other_label" "${strict[@]}" |
   tee "$BUILD/bench-report.txt"
 status=${PIPESTATUS[0]}
 set -e
