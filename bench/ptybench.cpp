@@ -8,6 +8,7 @@
 // and cross-checked with strace when it is there; bytes are read on the master side.
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -55,8 +56,9 @@ struct Args {
   std::string figlet = "/usr/bin/figlet";
   std::string timeBin = "/usr/bin/time";
   std::string strace = "/usr/bin/strace";
-  std::string otherBin;  // the program linked the other way (statically or not), measured beside; none if empty
-  std::string otherLabel = "linked the other way";
+  // The program as a default build links it (statically), on which the start-up and memory
+  // figures are judged; the shim's runs need `bin` linked dynamically. Empty: `bin` for all.
+  std::string builtBin;
   int passes = 2000;
   int runs = 15;
   bool strict = false;  // a failed target is a failed run
@@ -431,6 +433,16 @@ Traffic RunTraffic(const Args& a, bool shadow, bool underStrace) {
 
 // ---- start-up, memory, CPU ----------------------------------------------------------
 
+// Starts a program without copying this process (posix_spawn, a vfork underneath): the
+// child's CPU is then its own, not also the undoing of a copy of the bench at its exec.
+pid_t Spawn(char* const* argv, char* const* envp, const posix_spawn_file_actions_t& actions,
+            const posix_spawnattr_t* attrs) {
+  pid_t pid = -1;
+  const int err = posix_spawn(&pid, argv[0], &actions, attrs, argv, envp);
+  if (err != 0) throw std::runtime_error(std::string("cannot start ") + argv[0] + ": " + std::strerror(err));
+  return pid;
+}
+
 bool FirstScreenShown(const e2e::TermSession& s) { return s.CursorVisible() && s.Find("TEXTO").has_value(); }
 
 // A run that only opens the box and ends: its time from before the fork to the last byte
@@ -455,20 +467,24 @@ StartRun StartAndEnd(const std::string& program, const std::string& dir) {
   std::string bin = program;
   char* argv[] = {bin.data(), nullptr};
 
+  char slaveName[64];
+  if (ttyname_r(slave, slaveName, sizeof slaveName) != 0) throw std::runtime_error("ttyname");
+  // In a session of its own, the terminal it opens first becomes its controlling one.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, slave);
+  posix_spawn_file_actions_addopen(&actions, 0, slaveName, O_RDWR, 0);
+  posix_spawn_file_actions_adddup2(&actions, 0, 1);
+  posix_spawn_file_actions_adddup2(&actions, 0, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  posix_spawnattr_t attrs;
+  posix_spawnattr_init(&attrs);
+  posix_spawnattr_setflags(&attrs, POSIX_SPAWN_SETSID);
+
   auto t0 = Clock::now();
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(slave, 2);
-    if (slave > 2) close(slave);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    execve(argv[0], argv, envp.data());
-    _exit(127);
-  }
+  pid_t pid = Spawn(argv, envp.data(), actions, &attrs);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attrs);
   std::string got;
   auto complete = [&] {
     size_t box = got.find("TEXTO");
@@ -705,17 +721,15 @@ class PtyRunner {
     args.push_back(nullptr);
     int in = open(input.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) throw std::runtime_error("cannot open " + input);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in, 0);
+    posix_spawn_file_actions_adddup2(&actions, slave_, 1);
+    posix_spawn_file_actions_adddup2(&actions, slave_, 2);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     auto t0 = Clock::now();
-    pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork");
-    if (pid == 0) {
-      dup2(in, 0);
-      dup2(slave_, 1);
-      dup2(slave_, 2);
-      if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-      execv(args[0], args.data());
-      _exit(127);
-    }
+    pid_t pid = Spawn(args.data(), environ, actions, nullptr);
+    posix_spawn_file_actions_destroy(&actions);
     close(in);
     // The pid's descriptor turns readable when it ends: no polling interval in the time.
     int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -954,24 +968,23 @@ bool ParseArgs(int argc, char** argv, Args& a) {
     else if (k == "--figlet") a.figlet = value();
     else if (k == "--time") a.timeBin = value();
     else if (k == "--strace") a.strace = value();
-    else if (k == "--other-bin") a.otherBin = value();
-    else if (k == "--other-label") a.otherLabel = value();
+    else if (k == "--built-bin") a.builtBin = value();
     else if (k == "--passes") a.passes = std::stoi(value());
     else if (k == "--runs") a.runs = std::stoi(value());
     else if (k == "--strict") a.strict = true;
     else {
       std::fprintf(stderr,
-                   "usage: %s [--bin PROGRAM] [--other-bin PROGRAM [--other-label TEXT]] [--shim SO] [--figlet PATH] [--time PATH] [--strace PATH|''] "
+                   "usage: %s [--bin PROGRAM] [--built-bin PROGRAM] [--shim SO] [--figlet PATH] [--time PATH] [--strace PATH|''] "
                    "[--passes N] [--runs N] [--strict]\n",
                    argv[0]);
       return false;
     }
   }
   if (a.passes < 1 || a.runs < 1) throw std::invalid_argument("--passes and --runs must be positive");
-  if (!a.otherBin.empty()) {  // the runs start in directories of their own
-    char* full = realpath(a.otherBin.c_str(), nullptr);
-    if (!full) throw std::invalid_argument("no program at " + a.otherBin);
-    a.otherBin = full;
+  if (!a.builtBin.empty()) {  // the runs start in directories of their own
+    char* full = realpath(a.builtBin.c_str(), nullptr);
+    if (!full) throw std::invalid_argument("no program at " + a.builtBin);
+    a.builtBin = full;
     std::free(full);
   }
   return true;
@@ -1036,12 +1049,14 @@ int Main(int argc, char** argv) {
                     {"a directory of 10 000 files", manyDir.Path(), {}, {}, {}}};
   std::vector<double> starts;
   std::vector<std::vector<double>> figWalls(kTexts.size());
+  const std::string& judged = a.builtBin.empty() ? a.bin : a.builtBin;
+  const bool beside = !a.builtBin.empty();
   for (int i = 0; i < a.runs; ++i) {
     for (Where& w : wheres) {
-      const StartRun run = StartAndEnd(a.bin, w.dir);
+      const StartRun run = StartAndEnd(judged, w.dir);
       if (&w == &wheres[0]) starts.push_back(run.firstScreenMs);
       w.cpu.push_back(run.cpuMs);
-      if (!a.otherBin.empty()) w.otherCpu.push_back(StartAndEnd(a.otherBin, w.dir).cpuMs);
+      if (beside) w.otherCpu.push_back(StartAndEnd(a.bin, w.dir).cpuMs);
       Spawned fig = pty.Run({a.figlet, "HOLA"}, "/dev/null", w.dir);
       if (fig.status != 0) throw std::runtime_error("figlet HOLA failed");
       w.figletCpu.push_back(fig.cpuMs);
@@ -1049,21 +1064,22 @@ int Main(int argc, char** argv) {
     for (size_t t = 0; t < kTexts.size(); ++t) figWalls[t].push_back(FigletWholeRunMs(a, pty, kTexts[t]));
   }
   double startMs = Median(starts);
+  std::printf("  borvante as a default build links it: %s\n", judged.c_str());
   for (const Where& w : wheres) {
     std::printf("  in %s: a run that only opens the box and ends %.3f ms CPU, figlet HOLA %.3f ms (x%.2f)\n", w.what,
                 Median(w.cpu), Median(w.figletCpu), Median(w.cpu) / Median(w.figletCpu));
-    if (!a.otherBin.empty())
-      std::printf("      %s: %.3f ms CPU (x%.2f of the program as built)\n", a.otherLabel.c_str(), Median(w.otherCpu),
+    if (beside)
+      std::printf("      linked dynamically (the build the shim needs): %.3f ms CPU (x%.2f)\n", Median(w.otherCpu),
                   Median(w.otherCpu) / Median(w.cpu));
   }
   long peakKb = 0;
-  for (int i = 0; i < 3; ++i) peakKb = std::max(peakKb, BorvantePeakKb(a, a.bin));
+  for (int i = 0; i < 3; ++i) peakKb = std::max(peakKb, BorvantePeakKb(a, judged));
   std::printf("  borvante: first complete screen %.2f ms (min %.2f); peak RSS %ld KiB (whole run, shadow, 9 chars)\n",
               startMs, *std::min_element(starts.begin(), starts.end()), peakKb);
-  if (!a.otherBin.empty()) {
+  if (beside) {
     long otherKb = 0;
-    for (int i = 0; i < 3; ++i) otherKb = std::max(otherKb, BorvantePeakKb(a, a.otherBin));
-    std::printf("      %s: peak RSS %ld KiB\n", a.otherLabel.c_str(), otherKb);
+    for (int i = 0; i < 3; ++i) otherKb = std::max(otherKb, BorvantePeakKb(a, a.bin));
+    std::printf("      linked dynamically: peak RSS %ld KiB\n", otherKb);
   }
   double figMinWall = 1e18;
   long figMinPeak = LONG_MAX;

@@ -16,18 +16,16 @@ bash scripts/deps.sh run bench
 
 # Release is -O3, where g++ 12 reports a -Wrestrict inside libstdc++'s string copy that
 # cannot happen (GCC bug 105329): it stays a warning here instead of stopping the build.
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBORVANTE_BENCH=ON -DBORVANTE_TESTS=OFF \
+# The shim is preloaded, so this tree links the program dynamically; the start-up and
+# memory figures are judged on a second tree, the program as a default build links it.
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBORVANTE_BENCH=ON -DBORVANTE_TESTS=OFF -DBORVANTE_STATIC=OFF \
   -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null
 cmake --build "$BUILD" -j "$(nproc 2>/dev/null || echo 2)" \
   --target borvante borvante_micro borvante_ptybench borvante_wshim borvante_encoder_test
-# The program linked the other way (statically or not), whose start-up the bench measures
-# beside the program as built.
-static=$(sed -n 's/^BORVANTE_STATIC:BOOL=//p' "$BUILD/CMakeCache.txt")
-if [ "$static" = ON ]; then other=OFF other_label="dynamically linked"; else other=ON other_label="linked fully statically"; fi
-cmake -S . -B "$BUILD-other" -DCMAKE_BUILD_TYPE=Release -DBORVANTE_TESTS=OFF -DBORVANTE_STATIC="$other" \
+cmake -S . -B "$BUILD-default" -DCMAKE_BUILD_TYPE=Release -DBORVANTE_TESTS=OFF \
   -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null
-if ! cmake --build "$BUILD-other" -j "$(nproc 2>/dev/null || echo 2)" --target borvante >"$BUILD-other/build.log" 2>&1; then
-  cat "$BUILD-other/build.log"
+if ! cmake --build "$BUILD-default" -j "$(nproc 2>/dev/null || echo 2)" --target borvante >"$BUILD-default/build.log" 2>&1; then
+  cat "$BUILD-default/build.log"
   exit 1
 fi
 
@@ -58,7 +56,7 @@ echo "== The program on a pseudo-terminal ($BUILD/bench-report.txt)"
 strict=()
 [ "${BENCH_STRICT:-}" = 1 ] && strict=(--strict)
 set +e
-"$BUILD"/bin/borvante_ptybench --passes "$PASSES" --runs "$RUNS" --other-bin "$BUILD-other/bin/borvante" --other-label "$other_label" "${strict[@]}" |
+"$BUILD"/bin/borvante_ptybench --passes "$PASSES" --runs "$RUNS" --built-bin "$BUILD-default/bin/borvante" "${strict[@]}" |
   tee "$BUILD/bench-report.txt"
 status=${PIPESTATUS[0]}
 set -e
