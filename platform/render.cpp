@@ -348,24 +348,27 @@ std::optional<ScreenRenderer::EraseFrom> ScreenRenderer::BestErase(const Screen&
   return best;
 }
 
-std::string ScreenRenderer::DrawRows(const Screen& screen, const std::array<bool, kScreenRows>& changed,
-                                     const std::optional<EraseFrom>& erase) {
+std::optional<std::string> ScreenRenderer::DrawRows(const Screen& screen,
+                                                    const std::array<bool, kScreenRows>& changed,
+                                                    const std::optional<EraseFrom>& erase, size_t limit) {
   std::string out;
   const int rows = VisibleRows(), cols = VisibleCols();
   const int eraseRow = erase ? erase->row : rows;
-  for (int r = 0; r < eraseRow; ++r)
-    if (changed[r]) DrawRow(out, r, screen);
-  if (!erase) return out;
-  out += MoveTo(erase->row, 0, screen, false);
-  if (Shows(held_.sgr, ' ') != erase->blank.pen) {
-    PenChange pen = ChangePen(erase->blank.pen, true);
-    out += pen.bytes;
-    held_.sgr = pen.pen;
+  for (int r = 0; r < rows; ++r) {
+    if (r == eraseRow) {
+      out += MoveTo(r, 0, screen, false);
+      if (Shows(held_.sgr, ' ') != erase->blank.pen) {
+        PenChange pen = ChangePen(erase->blank.pen, true);
+        out += pen.bytes;
+        held_.sgr = pen.pen;
+      }
+      out += "\x1b[J";
+      for (int e = r; e < rows; ++e)
+        for (int c = 0; c < cols; ++c) Shown(e, c) = erase->blank;
+    }
+    if (changed[r] || r >= eraseRow) DrawRow(out, r, screen);
+    if (out.size() > limit) return std::nullopt;
   }
-  out += "\x1b[J";
-  for (int r = erase->row; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) Shown(r, c) = erase->blank;
-  for (int r = erase->row; r < rows; ++r) DrawRow(out, r, screen);
   return out;
 }
 
@@ -396,23 +399,25 @@ std::string ScreenRenderer::Update(Screen& screen) {
   drawnValid_ = true;
 
   if (any) {
-    // The changes drawn as they are, and, where that is long enough for an erase to pay,
-    // drawn on top of an erase of the rest of the screen: the shorter is sent.
-    const Held before = held_;
-    std::string cells = DrawRows(screen, changed, std::nullopt);
-    constexpr size_t kEraseWorthTrying = 16;
-    if (cells.size() >= kEraseWorthTrying && ErasesToEnd()) {
-      if (const std::optional<EraseFrom> erase = BestErase(screen, before.shown)) {
-        Held afterPlain = std::move(held_);
-        held_ = before;
-        std::string erased = DrawRows(screen, changed, erase);
-        if (erased.size() < cells.size())
-          cells = std::move(erased);
-        else
-          held_ = std::move(afterPlain);
-      }
+    // The changes drawn on top of an erase of the rest of the screen, where many rows
+    // changed and an erase might pay, and as they are: the shorter is sent.
+    std::optional<EraseFrom> erase;
+    if (ErasesToEnd() && std::count(changed.begin(), changed.end(), true) > 1) erase = BestErase(screen, held_.shown);
+    std::optional<std::string> erased;
+    std::optional<Held> afterErased;
+    if (erase) {
+      const Held before = held_;
+      erased = DrawRows(screen, changed, erase, std::string::npos);
+      afterErased = std::move(held_);
+      held_ = before;
     }
-    body += cells;
+    std::optional<std::string> cells =
+        DrawRows(screen, changed, std::nullopt, erased ? erased->size() : std::string::npos);
+    if (!cells) {
+      cells = std::move(erased);
+      held_ = std::move(*afterErased);
+    }
+    body += *cells;
   }
 
   // The cursor is hidden while cells are drawn, so it is not seen jumping about; glyphs

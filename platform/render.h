@@ -130,10 +130,11 @@ class ScreenRenderer {
   // are marked as shown. `mayErase`: the cursor really stands at `from`.
   int DrawRun(std::string& out, int row, const RowLooks& want, int from, int changedEnd, int last,
               int end, const Screen& screen, bool mayErase);
-  // The rows that changed, in reading order; with `erase`, everything from that cell is
-  // erased first and all rows from there are drawn.
-  std::string DrawRows(const Screen& screen, const std::array<bool, kScreenRows>& changed,
-                       const std::optional<EraseFrom>& erase);
+  // The rows that changed, in reading order; with `erase`, everything from that row is
+  // erased first and all rows from there are drawn. Nothing once the bytes are longer than
+  // `limit`: a candidate is dropped as soon as it loses.
+  std::optional<std::string> DrawRows(const Screen& screen, const std::array<bool, kScreenRows>& changed,
+                                      const std::optional<EraseFrom>& erase, size_t limit);
   // The row from whose start an erase to the end of the screen would save most over what
   // `shown` holds, by a rough count, and the blank it would leave.
   std::optional<EraseFrom> BestErase(const Screen& screen, const Cells& shown) const;
