@@ -316,8 +316,7 @@ void ScreenRenderer::DrawRow(std::string& out, int row, const Screen& screen) {
   leave();
 }
 
-std::optional<ScreenRenderer::EraseFrom> ScreenRenderer::BestErase(const Screen& screen,
-                                                                  const Cells& shown) const {
+std::optional<ScreenRenderer::EraseFrom> ScreenRenderer::BestErase(const Screen& screen) const {
   // From the bottom up, what the erase from each row's start saves in each background: a
   // cell that needs drawing now and is right after the erase saves its bytes, one that is
   // right now and needs drawing after it costs them. Ties go to the higher row; a saving
@@ -334,14 +333,15 @@ std::optional<ScreenRenderer::EraseFrom> ScreenRenderer::BestErase(const Screen&
       const Look want = WantAt(screen, r, c);
       const long w = static_cast<long>(glyphBytes_[CharAt(screen, r, c)].size());
       all += w;
-      if (shown[r * kScreenCols + c] != want) changed += w;
+      if (held_.shown[r * kScreenCols + c] != want) changed += w;
       if (want.glyph == ' ' && !want.pen.reverse) blank[want.pen.bg] += w;
     }
     for (int paper = 0; paper < kPapers; ++paper) {
       gain[paper] += changed - (all - blank[paper]);
       if (gain[paper] >= bestGain) {
         bestGain = gain[paper];
-        best = EraseFrom{.row = r, .blank = Look{.glyph = ' ', .pen = Pen{.bg = static_cast<uint8_t>(paper)}}};
+        const Pen pen{.bg = static_cast<uint8_t>(paper)};
+        best = EraseFrom{.row = r, .blank = Look{.glyph = ' ', .pen = pen}};
       }
     }
   }
@@ -402,7 +402,7 @@ std::string ScreenRenderer::Update(Screen& screen) {
     // The changes drawn on top of an erase of the rest of the screen, where many rows
     // changed and an erase might pay, and as they are: the shorter is sent.
     std::optional<EraseFrom> erase;
-    if (ErasesToEnd() && std::count(changed.begin(), changed.end(), true) > 1) erase = BestErase(screen, held_.shown);
+    if (ErasesToEnd() && std::count(changed.begin(), changed.end(), true) > 1) erase = BestErase(screen);
     std::optional<std::string> erased;
     std::optional<Held> afterErased;
     if (erase) {

@@ -136,8 +136,8 @@ class ScreenRenderer {
   std::optional<std::string> DrawRows(const Screen& screen, const std::array<bool, kScreenRows>& changed,
                                       const std::optional<EraseFrom>& erase, size_t limit);
   // The row from whose start an erase to the end of the screen would save most over what
-  // `shown` holds, by a rough count, and the blank it would leave.
-  std::optional<EraseFrom> BestErase(const Screen& screen, const Cells& shown) const;
+  // the terminal shows, by a rough count, and the blank it would leave.
+  std::optional<EraseFrom> BestErase(const Screen& screen) const;
 
   // The SGR parameters that turn `from` into `to`, e.g. "93;41"; empty when they agree.
   std::string SgrDelta(Pen from, Pen to) const;
