@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/cell_runs.h"
 #include "platform/cp437.h"
 
 namespace platform {
@@ -222,51 +223,26 @@ int ScreenRenderer::DrawRun(std::string& out, int row, const RowLooks& wanted, i
   const uint8_t ch = CharAt(screen, row, from);
   const Look want = wanted[from];
   const bool blank = IsBlank(ch);
-  const std::string& glyph = glyphBytes_[ch];
-  const int n = last - from;
-
-  // The candidates, each its own bytes, with what it draws and where it leaves the cursor.
-  struct Way {
-    std::string bytes;
-    int drawn, cursor;
-    size_t cost;  // its bytes, and what it leaves for later that the others do not
-  };
-  std::string written;
-  for (int c = from; c < changedEnd; ++c) written += glyph;
-  // Writing the unchanged cells in between too costs their glyphs: the others are held to that.
-  Way best{std::move(written), changedEnd, changedEnd, glyph.size() * static_cast<size_t>(n)};
-  auto prefer = [&](Way way) {
-    if (way.cost < best.cost) best = std::move(way);
-  };
-  if (opt_.caps.rep && n >= 2) {
-    // libvterm (0.1.4, and so the terminals built on it) takes a repeat that stops just
-    // short of the last column for one that reached it, and wraps the next glyph: there
-    // the run's last glyph goes out on its own.
-    const bool shortOfEdge = last == opt_.cols - 1;
-    std::string rep = glyph + Csi(n - 1 - (shortOfEdge ? 1 : 0), 'b') + (shortOfEdge ? glyph : "");
-    const size_t cost = rep.size();
-    if (!shortOfEdge || n >= 3) prefer({std::move(rep), last, last, cost});
-  }
-  if (mayErase && blank && !want.pen.reverse && opt_.caps.bce) {
-    if (opt_.caps.ech) {
-      // The erase leaves the cursor behind: a change right after the run costs a move back.
-      const bool nextFollows = last == end && end < VisibleCols() && Shown(row, end) != wanted[end];
-      const size_t back = nextFollows ? std::min<size_t>(static_cast<size_t>(n), Csi(n, 'C').size()) : 0;
-      std::string ech = Csi(n, 'X');
-      const size_t cost = ech.size() + back;
-      prefer({std::move(ech), last, from, cost});
-    }
-    if (end == VisibleCols() && ErasesToEdge()) prefer({"\x1b[K", end, from, 3});
-  }
-
+  const Run run{.glyph = glyphBytes_[ch],
+                .from = from,
+                .changedEnd = changedEnd,
+                .last = last,
+                .end = end,
+                .termCols = opt_.cols,
+                .nextFollows = last == end && end < VisibleCols() && Shown(row, end) != wanted[end]};
+  // An erase paints the current background, never in reverse video (terminals differ on it).
+  const bool erases = mayErase && blank && !want.pen.reverse && opt_.caps.bce;
+  const RunDrawing way = CheapestRun(run, RunMeans{.repeat = opt_.caps.rep,
+                                                   .eraseChars = erases && opt_.caps.ech,
+                                                   .eraseLine = erases && end == VisibleCols() && ErasesToEdge()});
   if (Shows(held_.sgr, ch) != want.pen) {
     PenChange pen = ChangePen(want.pen, blank);
     out += pen.bytes;
     held_.sgr = pen.pen;
   }
-  out += best.bytes;
-  for (int c = from; c < best.drawn; ++c) Shown(row, c) = want;
-  return best.cursor;
+  out += way.bytes;
+  for (int c = from; c < way.drawn; ++c) Shown(row, c) = want;
+  return way.cursor;
 }
 
 // The cells of one row that do not show as they should, left to right: each run of them
