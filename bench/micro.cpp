@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -83,10 +85,18 @@ std::vector<platform::Screen> PassScreens(const std::string& text, bool shadow) 
   return capture.shots;
 }
 
+// The renderer for the bench's terminal: TERM=xterm-256color, whose entry has bce, ED, EL,
+// ECH and REP.
+platform::RenderOptions XtermOptions() {
+  platform::RenderOptions o;
+  o.caps = platform::TermCaps{.entry = true, .bce = true, .ed = true, .el = true, .ech = true, .rep = true};
+  return o;
+}
+
 // The renderer keeps what the terminal shows: going back to `from` untimed leaves it in
 // the state the timed update starts from.
 void TimedUpdate(benchmark::State& state, platform::Screen from, platform::Screen to) {
-  platform::ScreenRenderer r;
+  platform::ScreenRenderer r(XtermOptions());
   r.Start();
   r.Update(from);
   size_t bytes = 0;
@@ -106,7 +116,7 @@ void BM_UpdateTypedChar(benchmark::State& state) {
   auto shots = PassScreens(kPlain, false);
   // Typing the fifth character, then taking it away: each update is one key in the box.
   platform::Screen a = shots[4], b = shots[5];
-  platform::ScreenRenderer r;
+  platform::ScreenRenderer r(XtermOptions());
   r.Start();
   r.Update(a);
   size_t bytes = 0;
@@ -165,7 +175,7 @@ class ScriptKeys : public platform::KeyInput {
 // The terminal's work without the terminal: the updates are made and dropped.
 class Rendered : public platform::Display {
  public:
-  platform::ScreenRenderer r;
+  platform::ScreenRenderer r{XtermOptions()};
   size_t bytes = 0;
   Rendered() { bytes += r.Start().size(); }
   void Update(platform::Screen& s) override {
@@ -211,17 +221,33 @@ void BM_ScriptedPasses(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptedPasses)->Arg(200)->Unit(benchmark::kMillisecond);
 
-// Doit into a real file, as a pass draws it: the console gets the banner from row 3.
+// NORMAL.FNT with each glyph stretched to `rows` rows, in the scratch directory.
+std::string TallFont(int rows) {
+  std::ifstream in(std::string(BORVANTE_SOURCE_DIR) + "/fonts/NORMAL.FNT", std::ios::binary);
+  const std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t height = font.size() > 16 ? (font.size() - 16) / 256 : 0;
+  if (height == 0) return {};
+  std::string tall = font.substr(0, 16);
+  for (size_t c = 0; c < 256; ++c)
+    for (int r = 0; r < rows; ++r) tall += font[16 + c * height + static_cast<size_t>(r) * height / static_cast<size_t>(rows)];
+  const std::string name = "TALL" + std::to_string(rows) + ".FNT";
+  std::ofstream(name, std::ios::binary) << tall;
+  return name;
+}
+
+// Doit into a real file, as a pass draws it: the console gets the banner from row 3. A
+// font taller than the screen scrolls it up a row for each row beyond.
 void BM_Doit(benchmark::State& state) {
   bool shadow = state.range(0) != 0;
+  const int rows = static_cast<int>(state.range(1));
   const std::string& text = shadow ? kNine : kPlain;
   TheScratch();
   testing_support::TestMachine t;
   auto p = std::make_unique<borvante::Borvante>();
   p->DoShadow = shadow;
-  p->LoadFont(std::string(BORVANTE_SOURCE_DIR) + "/fonts/NORMAL.FNT");
-  if (p->FontH == 0) {
-    state.SkipWithError("NORMAL.FNT did not load");
+  p->LoadFont(rows == 16 ? std::string(BORVANTE_SOURCE_DIR) + "/fonts/NORMAL.FNT" : TallFont(rows));
+  if (p->FontH != rows) {
+    state.SkipWithError("the font did not load");
     return;
   }
   p->T.Assign("MICRO.TXT");
@@ -244,7 +270,7 @@ void BM_Doit(benchmark::State& state) {
   state.SetLabel(shadow ? "shadow, 9 chars" : "plain, 8 chars");
   state.counters["rows"] = p->FontH;
 }
-BENCHMARK(BM_Doit)->Arg(0)->Arg(1);
+BENCHMARK(BM_Doit)->Args({0, 16})->Args({1, 16})->Args({0, 255});
 
 }  // namespace
 

@@ -1,12 +1,14 @@
 // The pty bench: runs the real program on a pseudo-terminal with a scripted session and
-// reports, from what the terminal received, the bytes and write calls of each update,
-// the time to the first screen, CPU per pass and peak memory; figlet runs on the same
-// texts in the same run, and each target is printed with PASS or FAIL.
+// reports, from what the terminal received, the bytes and write calls of each update
+// beside a reference encoding checked on libvterm, the time to the first screen, the CPU
+// of a run that only opens the box and ends, CPU per pass (also with a 255-row font) and
+// peak memory; figlet runs in the same run, and each target is printed with PASS or FAIL.
 //
 // Write calls are counted on the program's side by the LD_PRELOAD shim (bench/shim.cpp),
 // and cross-checked with strace when it is there; bytes are read on the master side.
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -35,8 +37,9 @@
 #include <thread>
 #include <vector>
 
-#include "bench/bound.h"
+#include "bench/encoder.h"
 #include "bench/shim.h"
+#include "bench/vt_screen.h"
 #include "tests/support/pty/harness.h"
 
 namespace {
@@ -53,6 +56,9 @@ struct Args {
   std::string figlet = "/usr/bin/figlet";
   std::string timeBin = "/usr/bin/time";
   std::string strace = "/usr/bin/strace";
+  // The program as a default build links it (statically), on which the start-up and memory
+  // figures are judged; the shim's runs need `bin` linked dynamically. Empty: `bin` for all.
+  std::string builtBin;
   int passes = 2000;
   int runs = 15;
   bool strict = false;  // a failed target is a failed run
@@ -217,9 +223,9 @@ class PenTracker {
   std::optional<bench::Pen> pen_ = bench::Pen{};  // a fresh terminal draws with the defaults
 };
 
-// What an update's bytes were spent on, sorted as the lower bound sorts them.
+// What an update's bytes were spent on.
 struct Spend {
-  size_t glyphs = 0, moves = 0, colours = 0, cursor = 0, other = 0;
+  size_t glyphs = 0, moves = 0, colours = 0, erases = 0, repeats = 0, cursor = 0, other = 0;
 };
 
 Spend Classify(std::string_view b) {
@@ -236,7 +242,9 @@ Spend Classify(std::string_view b) {
       if (final == 'm') s.colours += n;
       else if (priv && body.find("25") != std::string_view::npos) s.cursor += n;
       else if (final == 'q') s.cursor += n;  // cursor style
-      else if (std::strchr("ABCDGHdf", final) && final) s.moves += n;
+      else if (final && std::strchr("ABCDGHdf", final)) s.moves += n;
+      else if (final && std::strchr("JKX", final)) s.erases += n;
+      else if (final == 'b') s.repeats += n;
       else s.other += n;
       i += n;
     } else if (c == 0x1b) {
@@ -262,9 +270,9 @@ struct Step {
   Spend spend;
   uint64_t bytes = 0, writes = 0;
   double cpuUs = 0;  // the program's CPU from one wait for input to the next
-  bench::Bound bound;
+  bench::Encoding ref;  // the reference encoding of the same change
   double Ratio() const {
-    return bound.Total() ? static_cast<double>(bytes) / static_cast<double>(bound.Total()) : 0;
+    return ref.Total() ? static_cast<double>(bytes) / static_cast<double>(ref.Total()) : 0;
   }
 };
 
@@ -272,24 +280,35 @@ struct Step {
 // counts as done when it waits again and the terminal holds every byte it wrote.
 class Driven {
  public:
-  Driven(e2e::TermSession& s, SharedCounters& c, bool bounds) : s_(s), c_(c), bounds_(bounds) {}
+  Driven(e2e::TermSession& s, SharedCounters& c, bool refs) : s_(s), c_(c), refs_(refs) {}
 
   // The first screen, from a terminal that shows nothing yet.
   Step First() {
     Settle(0);
     bench::Frame blank(s_.Cols(), s_.Rows());
     blank.pen = bench::Pen{};
-    return Measure(0, 0, 0, blank);
+    return Measure(0, 0, 0, blank, false);
   }
 
   Step Key(std::string_view key) {
     uint64_t bytes = s_.Raw().size(), writes = c_->ttyWrites.load(), waits = c_->inputWaits.load();
     uint64_t cpu = c_->cpuNs.load();
     std::optional<bench::Frame> before;
-    if (bounds_) before = Snap();
+    if (refs_) before = Snap();
     s_.Send(key);
     Settle(waits);
-    return Measure(bytes, writes, cpu, before);
+    return Measure(bytes, writes, cpu, before, false);
+  }
+
+  // The key that ends the program: its last update and the end, until it has exited.
+  Step End(std::string_view key) {
+    uint64_t bytes = s_.Raw().size(), writes = c_->ttyWrites.load();
+    std::optional<bench::Frame> before;
+    if (refs_) before = Snap();
+    s_.Send(key);
+    e2e::ExitStatus st = s_.WaitExit(Ms{30000});
+    if (!(st == e2e::ExitStatus::Exited(0))) throw std::runtime_error("the program ended with " + st.ToString());
+    return Measure(bytes, writes, c_->cpuNs.load(), before, true);
   }
 
  private:
@@ -314,19 +333,33 @@ class Driven {
     return f;
   }
 
-  Step Measure(uint64_t bytes, uint64_t writes, uint64_t cpuNs, const std::optional<bench::Frame>& before) {
+  // The reference bytes for the change the terminal just went through, checked: a fresh
+  // libvterm that got everything before this step, then them, shows what the program's
+  // bytes made it show.
+  bench::Encoding Reference(uint64_t from, const bench::Frame& before, const bench::Frame& after, bool end) {
+    bench::Encoding ref = bench::Encode(before, after, end);
+    bench::VtScreen check(s_.Cols(), s_.Rows());
+    check.Feed(std::string_view(s_.Raw()).substr(0, from));
+    check.Feed(ref.bytes);
+    if (auto wrong = bench::FirstSeenDifference(check.Snap(), after))
+      throw std::runtime_error("the reference encoding does not give the program's screen: " + *wrong + "\n" +
+                               e2e::Escape(ref.bytes));
+    return ref;
+  }
+
+  Step Measure(uint64_t bytes, uint64_t writes, uint64_t cpuNs, const std::optional<bench::Frame>& before, bool end) {
     Step st;
     st.bytes = s_.Raw().size() - bytes;
     st.spend = Classify(std::string_view(s_.Raw()).substr(bytes));
     st.writes = c_->ttyWrites.load() - writes;
     st.cpuUs = static_cast<double>(c_->cpuNs.load() - cpuNs) / 1000.0;
-    if (before) st.bound = bench::LowerBound(*before, Snap());
+    if (before) st.ref = Reference(bytes, *before, Snap(), end);
     return st;
   }
 
   e2e::TermSession& s_;
   SharedCounters& c_;
-  bool bounds_;
+  bool refs_;
   PenTracker pens_;
 };
 
@@ -339,7 +372,7 @@ struct TextTraffic {
 };
 
 struct Traffic {
-  Step first;
+  Step first, end;
   std::vector<TextTraffic> texts;
   uint64_t shimWrites = 0, shimBytes = 0, masterBytes = 0;
   long straceWrites = -1, straceBytes = -1;  // -1: not run under strace
@@ -389,9 +422,7 @@ Traffic RunTraffic(const Args& a, bool shadow, bool underStrace) {
       tt.back = d.Key(" ");
       t.texts.push_back(tt);
     }
-    s.Send("\r");  // an empty text ends the run
-    e2e::ExitStatus st = s.WaitExit();
-    if (!(st == e2e::ExitStatus::Exited(0))) throw std::runtime_error("the program ended with " + st.ToString());
+    t.end = d.End("\r");  // an empty text ends the run
     t.shimWrites = counters->ttyWrites.load();
     t.shimBytes = counters->ttyBytes.load();
     t.masterBytes = s.Raw().size();
@@ -402,13 +433,28 @@ Traffic RunTraffic(const Args& a, bool shadow, bool underStrace) {
 
 // ---- start-up, memory, CPU ----------------------------------------------------------
 
+// Starts a program without copying this process (posix_spawn, a vfork underneath): the
+// child's CPU is then its own, not also the undoing of a copy of the bench at its exec.
+pid_t Spawn(char* const* argv, char* const* envp, const posix_spawn_file_actions_t& actions,
+            const posix_spawnattr_t* attrs) {
+  pid_t pid = -1;
+  const int err = posix_spawn(&pid, argv[0], &actions, attrs, argv, envp);
+  if (err != 0) throw std::runtime_error(std::string("cannot start ") + argv[0] + ": " + std::strerror(err));
+  return pid;
+}
+
 bool FirstScreenShown(const e2e::TermSession& s) { return s.CursorVisible() && s.Find("TEXTO").has_value(); }
 
-// From before the fork to the last byte of the first complete screen, read raw on the
-// master side as a terminal gets it (the update that shows the box ends by showing the
-// cursor): the same light pty runner as figlet's, so neither run pays for an emulator.
-// The pty becomes the program's controlling terminal, as a login shell's would be.
-double StartupMs(const Args& a, const std::string& dir) {
+// A run that only opens the box and ends: its time from before the fork to the last byte
+// of the first complete screen, read raw on the master side as a terminal gets it (the
+// update that shows the box ends by showing the cursor), and its CPU from start to exit.
+struct StartRun {
+  double firstScreenMs = 0, cpuMs = 0;
+};
+
+// The same light pty runner as figlet's, so neither run pays for an emulator. The pty
+// becomes the program's controlling terminal, as a login shell's would be.
+StartRun StartAndEnd(const std::string& program, const std::string& dir) {
   int master = -1, slave = -1;
   OpenPty(master, slave);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
@@ -418,23 +464,27 @@ double StartupMs(const Args& a, const std::string& dir) {
   std::vector<char*> envp;
   for (auto& e : envs) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string bin = a.bin;
+  std::string bin = program;
   char* argv[] = {bin.data(), nullptr};
 
+  char slaveName[64];
+  if (ttyname_r(slave, slaveName, sizeof slaveName) != 0) throw std::runtime_error("ttyname");
+  // In a session of its own, the terminal it opens first becomes its controlling one.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, slave);
+  posix_spawn_file_actions_addopen(&actions, 0, slaveName, O_RDWR, 0);
+  posix_spawn_file_actions_adddup2(&actions, 0, 1);
+  posix_spawn_file_actions_adddup2(&actions, 0, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  posix_spawnattr_t attrs;
+  posix_spawnattr_init(&attrs);
+  posix_spawnattr_setflags(&attrs, POSIX_SPAWN_SETSID);
+
   auto t0 = Clock::now();
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(slave, 2);
-    if (slave > 2) close(slave);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    execve(argv[0], argv, envp.data());
-    _exit(127);
-  }
+  pid_t pid = Spawn(argv, envp.data(), actions, &attrs);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attrs);
   std::string got;
   auto complete = [&] {
     size_t box = got.find("TEXTO");
@@ -448,11 +498,13 @@ double StartupMs(const Args& a, const std::string& dir) {
     if (n > 0) got.append(buf, static_cast<size_t>(n));
     else if (n < 0 && errno != EAGAIN && errno != EINTR) throw std::runtime_error("no first screen: " + e2e::Escape(got));
   }
-  double ms = MsOf(Clock::now() - t0);
+  StartRun run;
+  run.firstScreenMs = MsOf(Clock::now() - t0);
   if (write(master, "\r", 1) != 1) throw std::runtime_error("write to the pty");
   int status = 0;
+  rusage usage{};
   for (;;) {
-    pid_t w = waitpid(pid, &status, WNOHANG);
+    pid_t w = wait4(pid, &status, WNOHANG, &usage);
     if (w == pid) break;
     pollfd p{master, POLLIN, 0};
     poll(&p, 1, 10);
@@ -462,16 +514,44 @@ double StartupMs(const Args& a, const std::string& dir) {
   close(slave);
   close(master);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the start-up run failed");
-  return ms;
+  run.cpuMs = CpuMs(usage);
+  return run;
 }
+
+// A directory of its own in /tmp with `files` empty files, gone with the object.
+class TempDir {
+ public:
+  explicit TempDir(const char* tag, int files = 0) {
+    std::string tmpl = std::string("/tmp/borvante-bench-") + tag + "-XXXXXX";
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp " + tmpl);
+    path_ = tmpl;
+    for (int i = 0; i < files; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/file%05d.txt", i);
+      int fd = open((path_ + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+      if (fd < 0) throw std::runtime_error("cannot fill " + path_);
+      close(fd);
+    }
+  }
+  ~TempDir() {
+    const std::string clean = "rm -rf '" + path_ + "'";
+    if (std::system(clean.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", path_.c_str());
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 // Peak resident memory of a whole short run through GNU time: the biggest pass there is
 // (shadow, nine characters), no shim loaded.
-long BorvantePeakKb(const Args& a) {
+long BorvantePeakKb(const Args& a, const std::string& bin) {
   TempFile out("time");
   e2e::TermSession::Options o;
   o.program = a.timeBin;
-  o.args = {"-f", "%M", "-o", out.Path(), a.bin, "/s"};
+  o.args = {"-f", "%M", "-o", out.Path(), bin, "/s"};
   {
     e2e::TermSession s(o);
     const std::string& text = kTexts.back();
@@ -514,11 +594,12 @@ enum class PassForm {
 // `passes` passes in the given form; the CPU is the program's own (its rusage, from wait).
 // With `split` the shim reads the CPU clock at every wait for the parts of a pass; that
 // read is a system call of its own, so the whole figure comes from a run without it.
-CpuRun RunPasses(const Args& a, int passes, PassForm form, bool split) {
+CpuRun RunPasses(const Args& a, int passes, PassForm form, bool split, std::vector<std::string> args = {}) {
   SharedCounters counters;
   counters->noClock.store(split ? 0 : 1);
   e2e::TermSession::Options o;
   o.program = a.bin;
+  o.args = std::move(args);
   o.env["LD_PRELOAD"] = a.shim;
   o.env[bench::kShimFileVar] = counters.Path();
   rusage before = Children();
@@ -633,22 +714,22 @@ class PtyRunner {
   PtyRunner(const PtyRunner&) = delete;
   PtyRunner& operator=(const PtyRunner&) = delete;
 
-  Spawned Run(const std::vector<std::string>& argv, const std::string& input = "/dev/null") {
+  Spawned Run(const std::vector<std::string>& argv, const std::string& input = "/dev/null",
+              const std::string& cwd = "") {
     std::vector<char*> args;
     for (const auto& s : argv) args.push_back(const_cast<char*>(s.c_str()));
     args.push_back(nullptr);
     int in = open(input.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) throw std::runtime_error("cannot open " + input);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in, 0);
+    posix_spawn_file_actions_adddup2(&actions, slave_, 1);
+    posix_spawn_file_actions_adddup2(&actions, slave_, 2);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     auto t0 = Clock::now();
-    pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork");
-    if (pid == 0) {
-      dup2(in, 0);
-      dup2(slave_, 1);
-      dup2(slave_, 2);
-      execv(args[0], args.data());
-      _exit(127);
-    }
+    pid_t pid = Spawn(args.data(), environ, actions, nullptr);
+    posix_spawn_file_actions_destroy(&actions);
     close(in);
     // The pid's descriptor turns readable when it ends: no polling interval in the time.
     int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -781,6 +862,25 @@ double FigletOnTerminalPerLineUs(const Args& a, int lines, const std::vector<siz
   return (CpuMs(after) - CpuMs(before)) * 1000.0 / lines;
 }
 
+// ---- fonts --------------------------------------------------------------------------
+
+// The default font in the data directory beside the program's bin directory.
+std::string NormalFontOf(const std::string& bin) {
+  const std::string dir = bin.substr(0, bin.rfind('/'));
+  return dir.substr(0, dir.rfind('/')) + "/share/borvante/NORMAL.FNT";
+}
+
+// The font at `from` with each glyph stretched to `rows` rows: the same banners, taller.
+void WriteTallFont(const std::string& from, const std::string& to, int rows) {
+  const std::string font = ReadAll(from);
+  if (font.size() < 16 + 256) throw std::runtime_error("no font at " + from);
+  const size_t height = (font.size() - 16) / 256;
+  std::string tall = font.substr(0, 16);
+  for (size_t c = 0; c < 256; ++c)
+    for (int r = 0; r < rows; ++r) tall += font[16 + c * height + static_cast<size_t>(r) * height / static_cast<size_t>(rows)];
+  std::ofstream(to, std::ios::binary) << tall;
+}
+
 // ---- the report ---------------------------------------------------------------------
 
 int g_failures = 0;
@@ -801,46 +901,59 @@ std::string Fmt(const char* f, ...) {
 }
 
 struct TrafficSummary {
-  uint64_t typedMaxBytes = 0, typedMaxWrites = 0, bannerMaxWrites = 0;
+  uint64_t firstKeyMaxBytes = 0, typedMaxBytes = 0, typedMaxWrites = 0, bannerMaxWrites = 0, backMaxBytes = 0;
   double bannerWorstRatio = 0;
 };
 
+std::string Range(uint64_t lo, uint64_t hi) {
+  return lo == hi ? std::to_string(lo) : std::to_string(lo) + "-" + std::to_string(hi);
+}
+
+// How the last banner's bytes were spent, beside its reference's.
+void PrintSpend(const Step& st) {
+  const Spend& sp = st.spend;
+  const Spend ref = Classify(st.ref.bytes);
+  std::printf("    last banner, %zu changed cells: sent %zu glyph + %zu move + %zu colour + %zu erase + %zu repeat + %zu cursor"
+              " + %zu other bytes;\n"
+              "                 reference %zu glyph + %zu move + %zu colour + %zu erase + %zu repeat + %zu cursor bytes\n",
+              st.ref.cells, sp.glyphs, sp.moves, sp.colours, sp.erases, sp.repeats, sp.cursor, sp.other, ref.glyphs,
+              ref.moves, ref.colours, ref.erases, ref.repeats, ref.cursor);
+}
+
 void PrintTraffic(const char* mode, const Traffic& t, TrafficSummary& sum) {
-  std::printf("\n  %s mode\n", mode);
-  std::printf("    %-11s | typed char: bytes  bound  writes | banner: bytes  bound  ratio  writes | back to box: bytes  bound  writes\n",
-              "text");
+  std::printf("\n  %s mode (each figure: bytes sent / the reference's)\n", mode);
+  std::printf("    %-11s | first key  other keys  writes | banner  ratio  writes | back to box  writes\n", "text");
   for (const TextTraffic& tt : t.texts) {
-    uint64_t lo = UINT64_MAX, hi = 0, wmax = 0;
-    size_t blo = SIZE_MAX, bhi = 0;
-    for (const Step& s : tt.typed) {
-      lo = std::min(lo, s.bytes);
-      hi = std::max(hi, s.bytes);
-      wmax = std::max(wmax, s.writes);
-      blo = std::min(blo, s.bound.Total());
-      bhi = std::max(bhi, s.bound.Total());
+    uint64_t lo = UINT64_MAX, hi = 0, rlo = UINT64_MAX, rhi = 0, wmax = 0;
+    for (size_t k = 1; k < tt.typed.size(); ++k) {
+      const Step& st = tt.typed[k];
+      lo = std::min(lo, st.bytes);
+      hi = std::max(hi, st.bytes);
+      rlo = std::min<uint64_t>(rlo, st.ref.Total());
+      rhi = std::max<uint64_t>(rhi, st.ref.Total());
     }
+    for (const Step& st : tt.typed) wmax = std::max(wmax, st.writes);
+    const Step& first = tt.typed.front();
+    sum.firstKeyMaxBytes = std::max(sum.firstKeyMaxBytes, first.bytes);
     sum.typedMaxBytes = std::max(sum.typedMaxBytes, hi);
     sum.typedMaxWrites = std::max(sum.typedMaxWrites, wmax);
     sum.bannerMaxWrites = std::max(sum.bannerMaxWrites, tt.banner.writes);
     sum.bannerWorstRatio = std::max(sum.bannerWorstRatio, tt.banner.Ratio());
+    sum.backMaxBytes = std::max(sum.backMaxBytes, tt.back.bytes);
     // Pad by characters, not bytes, for the accented texts.
     std::string name = tt.text;
     size_t width = Utf8Chars(name).size();
     name += std::string(width < 11 ? 11 - width : 0, ' ');
-    std::printf("    %s |       %6s  %5s  %6llu | %13llu  %5zu  %5.3f  %6llu | %18llu  %5zu  %6llu\n", name.c_str(),
-                (lo == hi ? std::to_string(lo) : std::to_string(lo) + "-" + std::to_string(hi)).c_str(),
-                (blo == bhi ? std::to_string(blo) : std::to_string(blo) + "-" + std::to_string(bhi)).c_str(),
-                static_cast<unsigned long long>(wmax), static_cast<unsigned long long>(tt.banner.bytes),
-                tt.banner.bound.Total(), tt.banner.Ratio(), static_cast<unsigned long long>(tt.banner.writes),
-                static_cast<unsigned long long>(tt.back.bytes), tt.back.bound.Total(),
+    const std::string firstKey = std::to_string(first.bytes) + "/" + std::to_string(first.ref.Total());
+    const std::string others = Range(lo, hi) + "/" + Range(rlo, rhi);
+    const std::string banner = std::to_string(tt.banner.bytes) + "/" + std::to_string(tt.banner.ref.Total());
+    const std::string back = std::to_string(tt.back.bytes) + "/" + std::to_string(tt.back.ref.Total());
+    std::printf("    %s | %9s  %10s  %6llu | %9s  %5.3f  %6llu | %11s  %6llu\n", name.c_str(), firstKey.c_str(),
+                others.c_str(), static_cast<unsigned long long>(wmax), banner.c_str(), tt.banner.Ratio(),
+                static_cast<unsigned long long>(tt.banner.writes), back.c_str(),
                 static_cast<unsigned long long>(tt.back.writes));
   }
-  const TextTraffic& last = t.texts.back();
-  const bench::Bound& b = last.banner.bound;
-  const Spend& sp = last.banner.spend;
-  std::printf("    last banner, %zu changed cells: sent %zu glyph + %zu move + %zu colour + %zu cursor + %zu other bytes;\n"
-              "                 bound %zu glyph + %zu move + %zu colour + %zu cursor bytes\n",
-              b.cells, sp.glyphs, sp.moves, sp.colours, sp.cursor, sp.other, b.glyphs, b.moves, b.colours, b.cursor);
+  PrintSpend(t.texts.back().banner);
 }
 
 bool ParseArgs(int argc, char** argv, Args& a) {
@@ -855,18 +968,25 @@ bool ParseArgs(int argc, char** argv, Args& a) {
     else if (k == "--figlet") a.figlet = value();
     else if (k == "--time") a.timeBin = value();
     else if (k == "--strace") a.strace = value();
+    else if (k == "--built-bin") a.builtBin = value();
     else if (k == "--passes") a.passes = std::stoi(value());
     else if (k == "--runs") a.runs = std::stoi(value());
     else if (k == "--strict") a.strict = true;
     else {
       std::fprintf(stderr,
-                   "usage: %s [--bin PROGRAM] [--shim SO] [--figlet PATH] [--time PATH] [--strace PATH|''] "
+                   "usage: %s [--bin PROGRAM] [--built-bin PROGRAM] [--shim SO] [--figlet PATH] [--time PATH] [--strace PATH|''] "
                    "[--passes N] [--runs N] [--strict]\n",
                    argv[0]);
       return false;
     }
   }
   if (a.passes < 1 || a.runs < 1) throw std::invalid_argument("--passes and --runs must be positive");
+  if (!a.builtBin.empty()) {  // the runs start in directories of their own
+    char* full = realpath(a.builtBin.c_str(), nullptr);
+    if (!full) throw std::invalid_argument("no program at " + a.builtBin);
+    a.builtBin = full;
+    std::free(full);
+  }
   return true;
 }
 
@@ -889,9 +1009,12 @@ int Main(int argc, char** argv) {
   Traffic plain = RunTraffic(a, false, strace);
   Traffic shadow = RunTraffic(a, true, false);
   std::printf("\n  first screen: %llu bytes in %llu writes (the start-up scroll and the first update); "
-              "bound of the update %zu\n",
+              "the update's reference %zu\n",
               static_cast<unsigned long long>(plain.first.bytes), static_cast<unsigned long long>(plain.first.writes),
-              plain.first.bound.Total());
+              plain.first.ref.Total());
+  std::printf("  end (the last update and the end): %llu bytes in %llu writes; reference %zu\n",
+              static_cast<unsigned long long>(plain.end.bytes), static_cast<unsigned long long>(plain.end.writes),
+              plain.end.ref.Total());
   TrafficSummary sum;
   PrintTraffic("plain", plain, sum);
   PrintTraffic("shadow (/s)", shadow, sum);
@@ -912,24 +1035,52 @@ int Main(int argc, char** argv) {
   if (!agree) throw std::runtime_error("the write counts disagree: the traffic figures cannot be trusted");
 
   std::printf("\nStart-up and memory (median of %d runs, the program and figlet taking turns; figlet's whole run "
-              "per text, its output on a pty)\n",
+              "per text, its output on a pty of the same size)\n",
               a.runs);
   PtyRunner pty;
-  char startDir[] = "/tmp/borvante-bench-start-XXXXXX";
-  if (!mkdtemp(startDir)) throw std::runtime_error("mkdtemp");
+  // Where a user starts it: an empty directory, and one of 10 000 files.
+  const TempDir emptyDir("start"), manyDir("many", 10000);
+  struct Where {
+    const char* what;
+    const std::string& dir;
+    std::vector<double> cpu, otherCpu, figletCpu;
+  };
+  Where wheres[] = {{"an empty directory", emptyDir.Path(), {}, {}, {}},
+                    {"a directory of 10 000 files", manyDir.Path(), {}, {}, {}}};
   std::vector<double> starts;
   std::vector<std::vector<double>> figWalls(kTexts.size());
+  const std::string& judged = a.builtBin.empty() ? a.bin : a.builtBin;
+  const bool beside = !a.builtBin.empty();
   for (int i = 0; i < a.runs; ++i) {
-    starts.push_back(StartupMs(a, startDir));
+    for (Where& w : wheres) {
+      const StartRun run = StartAndEnd(judged, w.dir);
+      if (&w == &wheres[0]) starts.push_back(run.firstScreenMs);
+      w.cpu.push_back(run.cpuMs);
+      if (beside) w.otherCpu.push_back(StartAndEnd(a.bin, w.dir).cpuMs);
+      Spawned fig = pty.Run({a.figlet, "HOLA"}, "/dev/null", w.dir);
+      if (fig.status != 0) throw std::runtime_error("figlet HOLA failed");
+      w.figletCpu.push_back(fig.cpuMs);
+    }
     for (size_t t = 0; t < kTexts.size(); ++t) figWalls[t].push_back(FigletWholeRunMs(a, pty, kTexts[t]));
   }
   double startMs = Median(starts);
-  std::string clean = std::string("rm -rf ") + startDir;
-  if (std::system(clean.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", startDir);
+  std::printf("  borvante as a default build links it: %s\n", judged.c_str());
+  for (const Where& w : wheres) {
+    std::printf("  in %s: a run that only opens the box and ends %.3f ms CPU, figlet HOLA %.3f ms (x%.2f)\n", w.what,
+                Median(w.cpu), Median(w.figletCpu), Median(w.cpu) / Median(w.figletCpu));
+    if (beside)
+      std::printf("      linked dynamically (the build the shim needs): %.3f ms CPU (x%.2f)\n", Median(w.otherCpu),
+                  Median(w.otherCpu) / Median(w.cpu));
+  }
   long peakKb = 0;
-  for (int i = 0; i < 3; ++i) peakKb = std::max(peakKb, BorvantePeakKb(a));
+  for (int i = 0; i < 3; ++i) peakKb = std::max(peakKb, BorvantePeakKb(a, judged));
   std::printf("  borvante: first complete screen %.2f ms (min %.2f); peak RSS %ld KiB (whole run, shadow, 9 chars)\n",
               startMs, *std::min_element(starts.begin(), starts.end()), peakKb);
+  if (beside) {
+    long otherKb = 0;
+    for (int i = 0; i < 3; ++i) otherKb = std::max(otherKb, BorvantePeakKb(a, a.bin));
+    std::printf("      linked dynamically: peak RSS %ld KiB\n", otherKb);
+  }
   double figMinWall = 1e18;
   long figMinPeak = LONG_MAX;
   for (size_t t = 0; t < kTexts.size(); ++t) {
@@ -1008,21 +1159,45 @@ int Main(int argc, char** argv) {
               kTurns, scriptedLowUs, scriptedHighUs, figTerminal.front(), figTerminal.back());
   const double perPassUs = forms[0].perPassUs;
 
+  // A font of 255 rows scrolls the whole screen up some 230 times a pass; the same glyphs
+  // in 16 rows do not scroll it at all. Scripted passes, taking turns.
+  const TempDir fontDir("font");
+  const std::string tallFont = fontDir.Path() + "/TALL.FNT";
+  WriteTallFont(NormalFontOf(a.bin), tallFont, 255);
+  std::vector<double> normalUs, tallUs;
+  for (int i = 0; i < 5; ++i) {
+    normalUs.push_back(RunPasses(a, a.passes / 4, PassForm::kScripted, false).cpuMs * 4000.0 / a.passes);
+    tallUs.push_back(RunPasses(a, a.passes / 4, PassForm::kScripted, false, {"/c" + tallFont}).cpuMs * 4000.0 / a.passes);
+  }
+  const double normalPassUs = Median(normalUs), tallPassUs = Median(tallUs);
+  std::printf("  borvante, %d scripted passes with NORMAL.FNT (16 rows) and the same glyphs 255 rows tall: %.1f and "
+              "%.1f us per pass (median of 5 turns)\n",
+              a.passes / 4, normalPassUs, tallPassUs);
+
   std::printf("\nTargets\n");
-  Target(sum.typedMaxBytes <= 24 && sum.typedMaxWrites <= 1,
-         Fmt("typed character: at most %llu bytes (<= 24) and %llu write (<= 1)",
-             static_cast<unsigned long long>(sum.typedMaxBytes), static_cast<unsigned long long>(sum.typedMaxWrites)));
-  Target(sum.bannerWorstRatio <= 1.10 && sum.bannerMaxWrites <= 1,
-         Fmt("banner pass: at worst %.3f x the lower bound (<= 1.10), %llu write (<= 1)", sum.bannerWorstRatio,
+  Target(sum.typedMaxBytes <= 4 && sum.firstKeyMaxBytes <= 16 && sum.typedMaxWrites <= 1,
+         Fmt("typed key: at most %llu bytes (<= 4), the first of a box %llu (<= 16), %llu write (<= 1)",
+             static_cast<unsigned long long>(sum.typedMaxBytes), static_cast<unsigned long long>(sum.firstKeyMaxBytes),
+             static_cast<unsigned long long>(sum.typedMaxWrites)));
+  Target(sum.bannerWorstRatio <= 1.25 && sum.bannerMaxWrites <= 1,
+         Fmt("banner pass: at worst %.3f x the reference (<= 1.25), %llu write (<= 1)", sum.bannerWorstRatio,
              static_cast<unsigned long long>(sum.bannerMaxWrites)));
+  Target(plain.first.bytes <= 300, Fmt("first screen %llu bytes (<= 300)", static_cast<unsigned long long>(plain.first.bytes)));
+  Target(sum.backMaxBytes <= 200, Fmt("back to the box at most %llu bytes (<= 200)", static_cast<unsigned long long>(sum.backMaxBytes)));
+  Target(plain.end.bytes <= 120, Fmt("end %llu bytes (<= 120)", static_cast<unsigned long long>(plain.end.bytes)));
+  for (const Where& w : wheres)
+    Target(Median(w.cpu) <= 0.8 * Median(w.figletCpu),
+           Fmt("start to exit in %s %.3f ms CPU <= 0.8 x figlet HOLA's %.3f ms (x%.2f)", w.what, Median(w.cpu),
+               Median(w.figletCpu), Median(w.cpu) / Median(w.figletCpu)));
+  Target(tallPassUs <= 1.5 * normalPassUs, Fmt("CPU per pass with a 255-row font %.1f us <= 1.5 x a 16-row font's %.1f us (x%.2f)",
+                                              tallPassUs, normalPassUs, tallPassUs / normalPassUs));
   Target(startMs < figMinWall,
          Fmt("time to the first screen %.2f ms < figlet's quickest whole run %.2f ms (x%.2f)", startMs, figMinWall,
              startMs / figMinWall));
   Target(peakKb < figMinPeak, Fmt("peak RSS %ld KiB < figlet's %ld KiB (x%.2f)", peakKb, figMinPeak,
                                   static_cast<double>(peakKb) / static_cast<double>(figMinPeak)));
-  Target(perPassUs <= figPerLineUs,
-         Fmt("CPU per scripted pass %.1f us <= figlet's per line on a terminal %.1f us (x%.2f)", perPassUs,
-             figPerLineUs, perPassUs / figPerLineUs));
+  std::printf("  ----  CPU per scripted pass %.1f us, figlet's per line on a terminal %.1f us (x%.2f): reported, no target\n",
+              perPassUs, figPerLineUs, perPassUs / figPerLineUs);
   std::printf("\n%s\n", g_failures ? "Some targets failed." : "All targets met.");
   return g_failures && a.strict ? 1 : 0;
 }

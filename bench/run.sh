@@ -16,10 +16,18 @@ bash scripts/deps.sh run bench
 
 # Release is -O3, where g++ 12 reports a -Wrestrict inside libstdc++'s string copy that
 # cannot happen (GCC bug 105329): it stays a warning here instead of stopping the build.
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBORVANTE_BENCH=ON -DBORVANTE_TESTS=OFF \
+# The shim is preloaded, so this tree links the program dynamically; the start-up and
+# memory figures are judged on a second tree, the program as a default build links it.
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBORVANTE_BENCH=ON -DBORVANTE_TESTS=OFF -DBORVANTE_STATIC=OFF \
   -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null
 cmake --build "$BUILD" -j "$(nproc 2>/dev/null || echo 2)" \
-  --target borvante borvante_micro borvante_ptybench borvante_wshim borvante_bound_test
+  --target borvante borvante_micro borvante_ptybench borvante_wshim borvante_encoder_test
+cmake -S . -B "$BUILD-default" -DCMAKE_BUILD_TYPE=Release -DBORVANTE_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null
+if ! cmake --build "$BUILD-default" -j "$(nproc 2>/dev/null || echo 2)" --target borvante >"$BUILD-default/build.log" 2>&1; then
+  cat "$BUILD-default/build.log"
+  exit 1
+fi
 
 echo
 echo "== Machine"
@@ -31,12 +39,12 @@ echo "Compiler: $(c++ --version | head -1)"
 echo "Load:     $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
 
 echo
-echo "== The lower bound's own checks"
-if ! "$BUILD"/bin/borvante_bound_test >"$BUILD/bound_test.log" 2>&1; then
-  cat "$BUILD/bound_test.log"
+echo "== The reference encoding's own checks"
+if ! "$BUILD"/bin/borvante_encoder_test >"$BUILD/encoder_test.log" 2>&1; then
+  cat "$BUILD/encoder_test.log"
   exit 1
 fi
-tail -1 "$BUILD/bound_test.log"
+tail -1 "$BUILD/encoder_test.log"
 
 echo
 echo "== Micro-benchmarks (Google Benchmark; $BUILD/micro.json)"
@@ -48,7 +56,8 @@ echo "== The program on a pseudo-terminal ($BUILD/bench-report.txt)"
 strict=()
 [ "${BENCH_STRICT:-}" = 1 ] && strict=(--strict)
 set +e
-"$BUILD"/bin/borvante_ptybench --passes "$PASSES" --runs "$RUNS" "${strict[@]}" | tee "$BUILD/bench-report.txt"
+"$BUILD"/bin/borvante_ptybench --passes "$PASSES" --runs "$RUNS" --built-bin "$BUILD-default/bin/borvante" "${strict[@]}" |
+  tee "$BUILD/bench-report.txt"
 status=${PIPESTATUS[0]}
 set -e
 exit "$status"

@@ -1,6 +1,7 @@
 // The renderer on random screens and random edits, in every option set: colour modes,
-// glyph modes, cursor dialects, terminals smaller and larger than 80 x 25, sizes
-// reported or guessed, resizes and lost screens between updates. After each update the
+// glyph modes, cursor dialects, capability sets (none, or any of bce, ed, el, ech, rep),
+// terminals smaller and larger than 80 x 25, sizes reported or guessed, resizes and lost
+// screens between updates. After each update the
 // strict terminal model fed the bytes shows the buffer, with nothing scrolled and the
 // cursor where the console has it; a second update with nothing changed sends nothing.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -64,11 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o.colour = static_cast<platform::ColourMode>(in.ConsumeIntegralInRange(0, 2));
   o.glyphs = in.ConsumeBool() ? platform::GlyphMode::kUtf8 : platform::GlyphMode::kAscii;
   o.cursor = in.ConsumeBool() ? platform::CursorDialect::kDecscusr : platform::CursorDialect::kLinux;
+  if (in.ConsumeBool()) {  // a terminfo entry: xterm's and the console's sets come up most
+    const uint8_t bits = in.ConsumeBool() ? (in.ConsumeBool() ? 0x1F : 0x0F) : in.ConsumeIntegral<uint8_t>();
+    o.caps = platform::TermCaps{.entry = true, .bce = (bits & 1) != 0, .ed = (bits & 2) != 0,
+                                .el = (bits & 4) != 0, .ech = (bits & 8) != 0, .rep = (bits & 16) != 0};
+  }
   PickSize(in, o.cols, o.rows);
   o.sizeReported = in.ConsumeBool();
 
   platform::ScreenRenderer r(o);
-  testing_support::TermModel t(o.cols, o.rows);
+  testing_support::TermModel t(o.cols, o.rows, o.caps.bce);
   platform::Screen s;
   if (in.ConsumeBool()) s.Fill(Attribute(in));
   t.Start(r.Start());
@@ -130,9 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzzing::Fail("the terminal does not show the buffer");
     }
     FUZZ_CHECK(t.bells == bells);
-    const bool inside = s.cursorCol < o.cols && s.cursorRow < o.rows;
-    FUZZ_CHECK(t.visible == (inside && !hidden));
-    if (t.visible) FUZZ_CHECK(t.row == s.cursorRow && t.col == s.cursorCol);
+    // The view follows the cursor, so it is always in sight unless its shape hides it.
+    FUZZ_CHECK(t.visible == !hidden);
+    if (t.visible)
+      FUZZ_CHECK(t.row == std::min<int>(s.cursorRow, o.rows - 1) && t.col == std::min<int>(s.cursorCol, o.cols - 1));
     FUZZ_CHECK(r.Update(s).empty());
   }
 

@@ -1,6 +1,7 @@
 // Console writes with their control codes, wrap and scroll, clears and the key wait.
 #include "platform/console.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/machine.h"
@@ -48,11 +49,25 @@ void Console::LineFeed() {
     ++s.cursorRow;
     return;
   }
-  // Below the window's bottom row: the window scrolls up and the cursor stays.
-  for (int row = winTop; row < winBottom; ++row)
-    for (int col = winLeft; col <= winRight; ++col)
-      s.Put(col, row, s.Char(col, row + 1), s.Attr(col, row + 1));
-  for (int col = winLeft; col <= winRight; ++col) s.Put(col, winBottom, ' ', TextAttr);
+  // Below the window's bottom row: the window scrolls up and the cursor stays. Each row
+  // of the window moves as one block of cells; a full-width window's rows are one block,
+  // so a tall banner scrolls the screen at the cost of copying it once a line.
+  const size_t width = static_cast<size_t>(winRight - winLeft + 1) * 2;
+  uint8_t* const top = s.vram.data() + (winTop * kScreenCols + winLeft) * 2;
+  constexpr size_t kRow = kScreenCols * 2;
+  if (width == kRow) {
+    std::memmove(top, top + kRow, static_cast<size_t>(winBottom - winTop) * kRow);
+  } else {
+    for (int row = winTop; row < winBottom; ++row) {
+      uint8_t* const to = top + static_cast<size_t>(row - winTop) * kRow;
+      std::memmove(to, to + kRow, width);
+    }
+  }
+  uint8_t* const bottom = top + static_cast<size_t>(winBottom - winTop) * kRow;
+  for (size_t i = 0; i < width; i += 2) {
+    bottom[i] = ' ';
+    bottom[i + 1] = TextAttr;
+  }
   s.cursorRow = winBottom;
 }
 

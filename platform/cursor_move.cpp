@@ -4,15 +4,14 @@
 
 namespace platform {
 
-namespace {
-
-// CSI n final, a parameter of 1 left out.
 std::string Csi(int n, char final) {
   std::string s = "\x1b[";
   if (n != 1) s += std::to_string(n);
   s += final;
   return s;
 }
+
+namespace {
 
 // The candidates, each its own bytes. Output is not post-processed: LF keeps the column.
 std::string LineFeeds(int n) { return std::string(static_cast<size_t>(n), '\n'); }

@@ -19,6 +19,9 @@ struct CursorAt {
 // when the current colours would not draw them as they are shown.
 using BridgeBytes = std::function<std::optional<std::string>(int row, int fromCol, int toCol)>;
 
+// CSI n final, a parameter of 1 left out (what every such sequence takes as its default).
+std::string Csi(int n, char final);
+
 // CUP to the 0-based (row, col); a parameter of 1 is left out.
 std::string Cup(int row, int col);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/cell_runs.h"
 #include "platform/cp437.h"
 
 namespace platform {
@@ -76,6 +77,17 @@ ScreenRenderer::Pen ScreenRenderer::Shows(Pen pen, uint8_t ch) const {
   return Pen{.fg = 0, .bg = pen.bg, .blink = false, .reverse = pen.reverse};
 }
 
+ScreenRenderer::Look ScreenRenderer::WantAt(const Screen& screen, int row, int col) const {
+  const int r = row + view_.top, c = col + view_.left;
+  return LookOf(screen.Char(c, r), pen_[screen.Attr(c, r)]);
+}
+
+ScreenRenderer::RowLooks ScreenRenderer::WantedRow(const Screen& screen, int row) const {
+  RowLooks want;
+  for (int c = 0; c < VisibleCols(); ++c) want[c] = WantAt(screen, row, c);
+  return want;
+}
+
 // ---- colours ------------------------------------------------------------------------
 
 std::string ScreenRenderer::SgrDelta(Pen from, Pen to) const {
@@ -92,24 +104,20 @@ std::string ScreenRenderer::SgrDelta(Pen from, Pen to) const {
 }
 
 // Either changes what differs, or resets and sets what is needed, whichever is shorter.
-// Called only when the current pen does not draw the cell right.
-std::string ScreenRenderer::SetPen(Pen need, bool blank) {
+ScreenRenderer::PenChange ScreenRenderer::ChangePen(Pen need, bool blank) const {
+  const Pen now = held_.sgr;
   Pen change = need, fresh = need;
   if (blank) {  // only the background matters; keep the rest as it is
-    change.fg = sgr_.fg;
-    change.blink = sgr_.blink;
+    change.fg = now.fg;
+    change.blink = now.blink;
     fresh.fg = 0;
     fresh.blink = false;
   }
-  const std::string delta = "\x1b[" + SgrDelta(sgr_, change) + "m";
+  std::string delta = "\x1b[" + SgrDelta(now, change) + "m";
   const std::string rest = SgrDelta(Pen{}, fresh);
-  const std::string reset = rest.empty() ? "\x1b[0m" : "\x1b[0;" + rest + "m";
-  if (reset.size() < delta.size()) {
-    sgr_ = fresh;
-    return reset;
-  }
-  sgr_ = change;
-  return delta;
+  std::string reset = rest.empty() ? "\x1b[0m" : "\x1b[0;" + rest + "m";
+  if (reset.size() < delta.size()) return {std::move(reset), fresh};
+  return {std::move(delta), change};
 }
 
 // ---- cursor movement ----------------------------------------------------------------
@@ -118,11 +126,11 @@ std::string ScreenRenderer::SetPen(Pen need, bool blank) {
 // current colours draw them exactly as they are shown.
 std::optional<std::string> ScreenRenderer::Bridge(int row, int fromCol, int toCol,
                                                   const Screen& screen) const {
-  if (row >= kScreenRows || toCol > kScreenCols) return std::nullopt;  // beyond the buffer
+  if (row >= VisibleRows() || toCol > VisibleCols()) return std::nullopt;  // beyond the buffer
   std::string out;
   for (int c = fromCol; c < toCol; ++c) {
-    const uint8_t ch = screen.Char(c, row);
-    if (shown_[row * kScreenCols + c] != LookOf(ch, sgr_)) return std::nullopt;
+    const uint8_t ch = CharAt(screen, row, c);
+    if (held_.shown[row * kScreenCols + c] != LookOf(ch, held_.sgr)) return std::nullopt;
     out += glyphBytes_[ch];
   }
   return out;
@@ -131,9 +139,10 @@ std::optional<std::string> ScreenRenderer::Bridge(int row, int fromCol, int toCo
 // The cheapest way to (row, col); the cursor is known to stand there afterwards.
 std::string ScreenRenderer::MoveTo(int row, int col, const Screen& screen, bool glyphFollows) {
   std::string bytes = CheapestMove(
-      cursor_, row, col, opt_.rows, glyphFollows,
+      held_.cursor, row, col, opt_.rows, glyphFollows,
       [&](int r, int fromCol, int toCol) { return Bridge(r, fromCol, toCol, screen); });
-  cursor_ = CursorAt{.known = true, .wrapPending = false, .row = row, .col = col};
+  held_.cursor = CursorAt{.known = true, .wrapPending = false, .row = row, .col = col};
+  if (!bytes.empty()) held_.moved = true;
   return bytes;
 }
 
@@ -156,6 +165,24 @@ std::string_view ScreenRenderer::DefaultCursorStyle() const {
   return opt_.cursor == CursorDialect::kLinux ? "\x1b[?0c" : "\x1b[0 q";
 }
 
+// ---- the view and the erases --------------------------------------------------------
+
+ScreenRenderer::View ScreenRenderer::ViewFor(const Screen& screen) const {
+  return View{.top = std::max(0, screen.cursorRow + 1 - opt_.rows),
+              .left = std::max(0, screen.cursorCol + 1 - opt_.cols)};
+}
+
+// EL and ED reach the terminal's right edge, ED its bottom too: only where the terminal
+// is no larger than the buffer, by a size it reported, do they paint nothing beyond it.
+bool ScreenRenderer::ErasesToEdge() const {
+  return opt_.caps.bce && opt_.caps.el && opt_.sizeReported && opt_.cols <= kScreenCols;
+}
+
+bool ScreenRenderer::ErasesToEnd() const {
+  return opt_.caps.bce && opt_.caps.ed && opt_.sizeReported && opt_.cols <= kScreenCols &&
+         opt_.rows <= kScreenRows;
+}
+
 // ---- the public steps ---------------------------------------------------------------
 
 std::string ScreenRenderer::Start() {
@@ -165,9 +192,9 @@ std::string ScreenRenderer::Start() {
     out.append(static_cast<size_t>(opt_.rows), '\n');
   }
   out += "\x1b[H";
-  sgr_ = Pen{};
-  cursor_ = CursorAt{.known = true};
-  shown_.fill(std::nullopt);
+  held_.sgr = Pen{};
+  held_.cursor = CursorAt{.known = true};
+  held_.shown.fill(std::nullopt);
   drawnValid_ = false;
   clear_ = false;
   return out;
@@ -177,83 +204,213 @@ void ScreenRenderer::Resize(int cols, int rows, bool reported) {
   opt_.cols = std::max(cols, 0);
   opt_.rows = std::max(rows, 0);
   opt_.sizeReported = reported;
-  shown_.fill(std::nullopt);
+  held_.shown.fill(std::nullopt);
   drawnValid_ = false;
   clear_ = true;
-  cursor_.known = false;  // a terminal may move its cursor when it reflows
-  cursor_.wrapPending = false;
+  held_.cursor.known = false;  // a terminal may move its cursor when it reflows
+  held_.cursor.wrapPending = false;
 }
 
 void ScreenRenderer::Forget() {
   Resize(opt_.cols, opt_.rows, opt_.sizeReported);
-  sgr_ = Pen{};
+  held_.sgr = Pen{};
   styleSent_ = {};
   cursorVisible_ = true;
 }
 
-// The cells of one row that do not show as they should, left to right: each gets a move
-// unless the cursor stands there, a colour change unless the pen draws it, its glyph.
+int ScreenRenderer::DrawRun(std::string& out, int row, const RowLooks& wanted, int from, int changedEnd,
+                            int last, int end, const Screen& screen, bool mayErase) {
+  const uint8_t ch = CharAt(screen, row, from);
+  const Look want = wanted[from];
+  const bool blank = IsBlank(ch);
+  const Run run{.glyph = glyphBytes_[ch],
+                .from = from,
+                .changedEnd = changedEnd,
+                .last = last,
+                .end = end,
+                .termCols = opt_.cols,
+                .nextFollows = last == end && end < VisibleCols() && Shown(row, end) != wanted[end]};
+  // An erase paints the current background, never in reverse video (terminals differ on it).
+  const bool erases = mayErase && blank && !want.pen.reverse && opt_.caps.bce;
+  const RunDrawing way = CheapestRun(run, RunMeans{.repeat = opt_.caps.rep,
+                                                   .eraseChars = erases && opt_.caps.ech,
+                                                   .eraseLine = erases && end == VisibleCols() && ErasesToEdge()});
+  if (Shows(held_.sgr, ch) != want.pen) {
+    PenChange pen = ChangePen(want.pen, blank);
+    out += pen.bytes;
+    held_.sgr = pen.pen;
+  }
+  out += way.bytes;
+  for (int c = from; c < way.drawn; ++c) Shown(row, c) = want;
+  return way.cursor;
+}
+
+// The cells of one row that do not show as they should, left to right: each run of them
+// gets a move unless the cursor stands there, a colour change unless the pen draws it,
+// and its glyphs, a repeat or an erase.
 void ScreenRenderer::DrawRow(std::string& out, int row, const Screen& screen) {
   // The column the cursor stands at in this row, -1 when elsewhere or unknown. Past the
   // last visible column it never matches a cell; at the terminal's last column it means
   // a pending wrap. A pending wrap from the row above puts the next glyph at column 0:
-  // until a glyph is drawn here, that state stays as it is.
-  const bool viaWrap = cursor_.wrapPending && cursor_.row + 1 == row && row < opt_.rows;
-  int at = cursor_.known && cursor_.row == row ? cursor_.col : viaWrap ? 0 : -1;
+  // until something is drawn here, that state stays as it is.
+  const bool viaWrap = held_.cursor.wrapPending && held_.cursor.row + 1 == row && row < opt_.rows;
+  int at = held_.cursor.known && held_.cursor.row == row ? held_.cursor.col : viaWrap ? 0 : -1;
+  bool wrapIn = viaWrap;
   auto leave = [&] {
-    if (at < 0 || (viaWrap && at == 0)) return;
-    cursor_.known = at < opt_.cols;
-    cursor_.wrapPending = !cursor_.known && opt_.sizeReported;
-    cursor_.row = row;
-    cursor_.col = at;
+    if (at < 0 || wrapIn) return;
+    held_.cursor.known = at < opt_.cols;
+    held_.cursor.wrapPending = !held_.cursor.known && opt_.sizeReported;
+    held_.cursor.row = row;
+    held_.cursor.col = at;
   };
   const int cols = VisibleCols();
-  for (int c = 0; c < cols; ++c) {
-    const uint8_t ch = screen.Char(c, row);
-    const Pen need = pen_[screen.Attr(c, row)];
-    const Look look = LookOf(ch, need);
-    std::optional<Look>& shown = shown_[row * kScreenCols + c];
-    if (shown == look) continue;
+  const RowLooks wanted = WantedRow(screen, row);
+  for (int c = 0; c < cols;) {
+    const Look& want = wanted[c];
+    if (Shown(row, c) == want) {
+      ++c;
+      continue;
+    }
     if (c != at) {
       leave();
       out += MoveTo(row, c, screen, true);
+      at = c;
+      wrapIn = false;
     }
-    if (Shows(sgr_, ch) != Shows(need, ch)) out += SetPen(need, IsBlank(ch));
-    out += glyphBytes_[ch];
-    shown = look;
-    at = c + 1;
+    // The run of cells that want this look: those that need drawing one after the other,
+    // the last of them that needs it, and the unchanged ones that look so already.
+    int changedEnd = c + 1;
+    while (changedEnd < cols && wanted[changedEnd] == want && Shown(row, changedEnd) != want) ++changedEnd;
+    int end = changedEnd;
+    while (end < cols && wanted[end] == want) ++end;
+    int last = end;
+    while (Shown(row, last - 1) == want) --last;
+    at = DrawRun(out, row, wanted, c, changedEnd, last, end, screen, !wrapIn);
+    wrapIn = false;
+    c = std::max(at, c + 1);
   }
   leave();
 }
 
+std::optional<ScreenRenderer::EraseFrom> ScreenRenderer::BestErase(const Screen& screen) const {
+  // From the bottom up, what the erase from each row's start saves in each background: a
+  // cell that needs drawing now and is right after the erase saves its bytes, one that is
+  // right now and needs drawing after it costs them. Ties go to the higher row; a saving
+  // no larger than the erase's own bytes is none.
+  constexpr long kEraseBytes = 3;
+  constexpr int kPapers = 17;  // a pen's background: a colour + 1, or the default
+  std::array<long, kPapers> gain{};
+  std::optional<EraseFrom> best;
+  long bestGain = kEraseBytes + 1;
+  for (int r = VisibleRows() - 1; r >= 0; --r) {
+    long changed = 0, all = 0;
+    std::array<long, kPapers> blank{};
+    for (int c = 0; c < VisibleCols(); ++c) {
+      const Look want = WantAt(screen, r, c);
+      const long w = static_cast<long>(glyphBytes_[CharAt(screen, r, c)].size());
+      all += w;
+      if (held_.shown[r * kScreenCols + c] != want) changed += w;
+      if (want.glyph == ' ' && !want.pen.reverse) blank[want.pen.bg] += w;
+    }
+    for (int paper = 0; paper < kPapers; ++paper) {
+      gain[paper] += changed - (all - blank[paper]);
+      if (gain[paper] >= bestGain) {
+        bestGain = gain[paper];
+        const Pen pen{.bg = static_cast<uint8_t>(paper)};
+        best = EraseFrom{.row = r, .blank = Look{.glyph = ' ', .pen = pen}};
+      }
+    }
+  }
+  return best;
+}
+
+std::optional<std::string> ScreenRenderer::DrawRows(const Screen& screen,
+                                                    const std::array<bool, kScreenRows>& changed,
+                                                    const std::optional<EraseFrom>& erase, size_t limit) {
+  std::string out;
+  const int rows = VisibleRows(), cols = VisibleCols();
+  const int eraseRow = erase ? erase->row : rows;
+  for (int r = 0; r < rows; ++r) {
+    if (r == eraseRow) {
+      out += MoveTo(r, 0, screen, false);
+      if (Shows(held_.sgr, ' ') != erase->blank.pen) {
+        PenChange pen = ChangePen(erase->blank.pen, true);
+        out += pen.bytes;
+        held_.sgr = pen.pen;
+      }
+      out += "\x1b[J";
+      for (int e = r; e < rows; ++e)
+        for (int c = 0; c < cols; ++c) Shown(e, c) = erase->blank;
+    }
+    if (changed[r] || r >= eraseRow) DrawRow(out, r, screen);
+    if (out.size() > limit) return std::nullopt;
+  }
+  return out;
+}
+
 std::string ScreenRenderer::Update(Screen& screen) {
   std::string body;
+  held_.moved = false;
   if (clear_) {
     body = "\x1b[0m\x1b[H\x1b[2J";
-    sgr_ = Pen{};
-    cursor_ = CursorAt{.known = true};
+    held_.sgr = Pen{};
+    held_.cursor = CursorAt{.known = true};
+    held_.moved = true;
     clear_ = false;
   }
+  const View view = ViewFor(screen);
+  if (view != view_) drawnValid_ = false;  // every row of the terminal shows another part
+  view_ = view;
+
   const int rows = VisibleRows(), cols = VisibleCols();
+  std::array<bool, kScreenRows> changed{};
+  bool any = false;
   for (int r = 0; r < rows; ++r) {
-    const size_t from = static_cast<size_t>(r) * kRowBytes;
-    if (drawnValid_ &&
-        std::memcmp(screen.vram.data() + from, drawn_.data() + from, kRowBytes) == 0)
-      continue;
-    DrawRow(body, r, screen);
+    const size_t from = static_cast<size_t>(r + view_.top) * kRowBytes;
+    changed[r] = !drawnValid_ ||
+                 std::memcmp(screen.vram.data() + from, drawn_.data() + from, kRowBytes) != 0;
+    any = any || changed[r];
   }
   drawn_ = screen.vram;
   drawnValid_ = true;
 
-  // The cursor is hidden while cells are drawn, so it is not seen jumping about.
+  if (any) {
+    // The changes drawn on top of an erase of the rest of the screen, where many rows
+    // changed and an erase might pay, and as they are: the shorter is sent.
+    std::optional<EraseFrom> erase;
+    if (ErasesToEnd() && std::count(changed.begin(), changed.end(), true) > 1) erase = BestErase(screen);
+    std::optional<std::string> erased;
+    std::optional<Held> afterErased;
+    if (erase) {
+      const Held before = held_;
+      erased = DrawRows(screen, changed, erase, std::string::npos);
+      afterErased = std::move(held_);
+      held_ = before;
+    }
+    std::optional<std::string> cells =
+        DrawRows(screen, changed, std::nullopt, erased ? erased->size() : std::string::npos);
+    if (!cells) {
+      cells = std::move(erased);
+      held_ = std::move(*afterErased);
+    }
+    body += *cells;
+  }
+
+  // The cursor is hidden while cells are drawn, so it is not seen jumping about; glyphs
+  // that only follow it need no hiding.
+  const bool hiddenShape = screen.cursorShapeSet && ShapeHidden(screen.cursorShape);
+  const int cursorRow = screen.cursorRow - view_.top, cursorCol = screen.cursorCol - view_.left;
+  const bool show = !hiddenShape && cursorRow < rows && cursorCol < cols;
+  std::string place;
+  if (show) place = MoveTo(cursorRow, cursorCol, screen, false);
+
   std::string out;
-  if (!body.empty() && cursorVisible_) {
+  if (!body.empty() && cursorVisible_ && (held_.moved || !show)) {
     out = kHide;
     cursorVisible_ = false;
   }
   out += body;
 
-  const bool hiddenShape = screen.cursorShapeSet && ShapeHidden(screen.cursorShape);
   if (screen.cursorShapeSet && !hiddenShape) {
     const std::string_view style = CursorStyle(screen.cursorShape);
     if (style != styleSent_) {
@@ -265,10 +422,9 @@ std::string ScreenRenderer::Update(Screen& screen) {
   out.append(screen.bells, '\a');
   screen.bells = 0;
 
-  // A cursor outside a smaller terminal is hidden rather than shown somewhere false.
-  const bool show = !hiddenShape && screen.cursorRow < rows && screen.cursorCol < cols;
+  // A cursor outside the terminal is hidden rather than shown somewhere false.
   if (show) {
-    out += MoveTo(screen.cursorRow, screen.cursorCol, screen, false);
+    out += place;
     if (!cursorVisible_) {
       out += kShow;
       cursorVisible_ = true;
@@ -282,14 +438,14 @@ std::string ScreenRenderer::Update(Screen& screen) {
 
 std::string ScreenRenderer::Finish(const Screen& screen) {
   std::string out = "\x1b[0m";
-  sgr_ = Pen{};
+  held_.sgr = Pen{};
   if (!styleSent_.empty()) {
     out += DefaultCursorStyle();
     styleSent_ = {};
   }
   if (opt_.rows > 0 && opt_.cols > 0) {
-    const int row = std::min<int>(screen.cursorRow, opt_.rows - 1);
-    const int col = std::min<int>(screen.cursorCol, opt_.cols - 1);
+    const int row = std::clamp(screen.cursorRow - view_.top, 0, opt_.rows - 1);
+    const int col = std::clamp(screen.cursorCol - view_.left, 0, opt_.cols - 1);
     out += MoveTo(row, col, screen, false);
   }
   out += kShow;

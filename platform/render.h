@@ -83,19 +83,67 @@ class ScreenRenderer {
     Pen pen;
     bool operator==(const Look&) const = default;
   };
+  // The look of each terminal cell (row by row, 80 to a row); nothing where unknown.
+  using Cells = std::array<std::optional<Look>, kScreenCols * kScreenRows>;
+  // What the terminal holds, so that a candidate update can be drawn and dropped.
+  struct Held {
+    Cells shown;
+    Pen sgr;  // the terminal's current SGR state
+    CursorAt cursor;
+    bool moved = false;  // the cursor was sent somewhere during this update
+  };
+  // The part of the buffer the terminal shows: its top-left cell.
+  struct View {
+    int top = 0, left = 0;
+    bool operator==(const View&) const = default;
+  };
+  // An erase to the end of the screen from the start of a row, in a blank.
+  struct EraseFrom {
+    int row = 0;
+    Look blank;
+  };
+  using RowLooks = std::array<Look, kScreenCols>;
+  // An SGR sequence and the pen it leaves.
+  struct PenChange {
+    std::string bytes;
+    Pen pen;
+  };
 
   void BuildTables();
   bool IsBlank(uint8_t ch) const { return glyph_[ch] == ' '; }
   // What of `pen` shows with `ch`: all of it, or only the paper of a blank.
   Pen Shows(Pen pen, uint8_t ch) const;
   Look LookOf(uint8_t ch, Pen pen) const { return {glyph_[ch], Shows(pen, ch)}; }
+  // The buffer's byte and wanted look at a cell of the terminal.
+  uint8_t CharAt(const Screen& screen, int row, int col) const {
+    return screen.Char(col + view_.left, row + view_.top);
+  }
+  Look WantAt(const Screen& screen, int row, int col) const;
+  RowLooks WantedRow(const Screen& screen, int row) const;
+  std::optional<Look>& Shown(int row, int col) { return held_.shown[row * kScreenCols + col]; }
 
   // Appends what brings one row of the terminal up to the buffer's.
   void DrawRow(std::string& out, int row, const Screen& screen);
+  // Cells [from, last) of `row` want the look of the first, and so do the unchanged ones
+  // up to `end`; [from, changedEnd) all need drawing. Appends the cheapest way to draw
+  // some of them from `from` and gives the column the cursor is left at; the cells drawn
+  // are marked as shown. `mayErase`: the cursor really stands at `from`.
+  int DrawRun(std::string& out, int row, const RowLooks& want, int from, int changedEnd, int last,
+              int end, const Screen& screen, bool mayErase);
+  // The rows that changed, in reading order; with `erase`, everything from that row is
+  // erased first and all rows from there are drawn. Nothing once the bytes are longer than
+  // `limit`: a candidate is dropped as soon as it loses.
+  std::optional<std::string> DrawRows(const Screen& screen, const std::array<bool, kScreenRows>& changed,
+                                      const std::optional<EraseFrom>& erase, size_t limit);
+  // The row from whose start an erase to the end of the screen would save most over what
+  // the terminal shows, by a rough count, and the blank it would leave.
+  std::optional<EraseFrom> BestErase(const Screen& screen) const;
+
   // The SGR parameters that turn `from` into `to`, e.g. "93;41"; empty when they agree.
   std::string SgrDelta(Pen from, Pen to) const;
-  // Sets the terminal's pen so it draws a cell that wants `need`; a blank needs its paper only.
-  std::string SetPen(Pen need, bool blank);
+  // The SGR that lets the terminal draw a cell that wants `need`; a blank needs its paper
+  // only. Called only when the current pen does not draw it right.
+  PenChange ChangePen(Pen need, bool blank) const;
   // `glyphFollows`: a glyph is written right after, so a pending wrap may take it there.
   std::string MoveTo(int row, int col, const Screen& screen, bool glyphFollows);
   std::optional<std::string> Bridge(int row, int fromCol, int toCol, const Screen& screen) const;
@@ -106,6 +154,12 @@ class ScreenRenderer {
 
   int VisibleCols() const;
   int VisibleRows() const;
+  // The view that shows the console's cursor: it follows the cursor below the last row
+  // and right of the last column of a smaller terminal.
+  View ViewFor(const Screen& screen) const;
+  // Erasing paints the cells in the current background, and nothing beyond the buffer.
+  bool ErasesToEdge() const;
+  bool ErasesToEnd() const;
 
   RenderOptions opt_;
 
@@ -116,15 +170,13 @@ class ScreenRenderer {
   std::array<std::string, 17> fgParam_;       // by colour + 1 (0: the default)
   std::array<std::string, 17> bgParam_;
 
-  // What the terminal shows of each buffer cell; nothing where it is not known.
-  std::array<std::optional<Look>, kScreenCols * kScreenRows> shown_;
+  Held held_;
+  View view_;
   // The buffer as the last update left the terminal: a row whose bytes are the same is
   // shown as it is and needs no look at its cells (most keys change one cell).
   std::array<uint8_t, kVideoBytes> drawn_{};
   bool drawnValid_ = false;
   bool clear_ = false;  // a resize happened: erase before the redraw
-  Pen sgr_;             // the terminal's current SGR state
-  CursorAt cursor_;
   bool cursorVisible_ = true;
   std::string_view styleSent_;  // the cursor style in force; empty = the terminal's default
 };

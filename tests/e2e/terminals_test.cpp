@@ -52,6 +52,17 @@ testing::AssertionResult WaitForBox(TermSession& s, std::string_view text) {
 
 testing::AssertionResult WaitForPrompt(TermSession& s) { return s.WaitForText(25, kPrompt); }
 
+// What a terminal of cols x rows shows of the screen `m` with the console's cursor at
+// `cursor`: the part that ends at the cursor when it is beyond the last row or column,
+// else the top-left part.
+ScreenModel InView(const ScreenModel& m, int cols, int rows, Pos cursor) {
+  const int left = std::max(0, cursor.col - cols), top = std::max(0, cursor.row - rows);
+  ScreenModel v;
+  for (int r = 1; r + top <= 25; ++r)
+    for (int c = 1; c + left <= 80; ++c) v.At(c, r) = m.At(c + left, r + top);
+  return v;
+}
+
 // At the prompt: a key, then Enter on the empty box of the next pass ends the run.
 void EndRun(TermSession& s) {
   s.Send("z\r");
@@ -377,10 +388,14 @@ TEST(TerminalSize, AResizeMidEditRedrawsEverythingAndTypingGoesOn) {
   for (const auto& st : steps) {
     SCOPED_TRACE(std::to_string(st.cols) + " x " + std::to_string(st.rows));
     s.Resize(st.cols, st.rows);
-    ASSERT_TRUE(WaitForModel(s, ScreenModel::WithBox(text)));
+    auto box = [&] {
+      const Pos cursor{kBoxCol + static_cast<int>(text.size()), kBoxRow};
+      return InView(ScreenModel::WithBox(text), st.cols, st.rows, cursor);
+    };
+    ASSERT_TRUE(WaitForModel(s, box()));
     text += st.typed;
     s.Send(st.typed);
-    ASSERT_TRUE(WaitForModel(s, ScreenModel::WithBox(text)));
+    ASSERT_TRUE(WaitForModel(s, box()));
     const int col = kBoxCol + static_cast<int>(text.size());
     if (col <= st.cols) {
       EXPECT_TRUE(WaitForBox(s, text));  // the cursor shown again, behind the text
@@ -411,8 +426,8 @@ TEST(TerminalSize, EachTerminalSizeShowsThePartThatFitsAndTheProgramWorks) {
   struct Size {
     int cols, rows;
   };
-  // 100 x 30 leaves a blank margin; 60 x 20 cuts the banner and hides the prompt;
-  // 33 x 8 hides the box itself.
+  // 100 x 30 leaves a blank margin; 60 x 20 cuts the banner and shows its lower part
+  // with the prompt; 33 x 8 shows the part of the box up to the cursor.
   std::string shell;  // what the terminal showed before: nothing of it may stay in view
   for (int i = 1; i <= 40; ++i) shell += "$ line " + std::to_string(i) + std::string(100, '.') + "\r\n";
   for (const Size size : {Size{100, 30}, Size{60, 20}, Size{33, 8}, Size{1, 1}}) {
@@ -422,21 +437,19 @@ TEST(TerminalSize, EachTerminalSizeShowsThePartThatFitsAndTheProgramWorks) {
     o.rows = size.rows;
     o.initial_output = shell;
     TermSession s(o);
-    ASSERT_TRUE(WaitForModel(s, ScreenModel::WithBox("")));
+    ASSERT_TRUE(WaitForModel(s, InView(ScreenModel::WithBox(""), size.cols, size.rows, {kBoxCol, kBoxRow})));
     s.Send(text);
-    ASSERT_TRUE(WaitForModel(s, ScreenModel::WithBox(text)));
+    const Pos behindText{kBoxCol + static_cast<int>(text.size()), kBoxRow};
+    ASSERT_TRUE(WaitForModel(s, InView(ScreenModel::WithBox(text), size.cols, size.rows, behindText)));
     s.Send("\r");
     // The banner's rows cut at the terminal's edge; nothing of the cut columns wrapped
     // onto the rows below.
-    ASSERT_TRUE(WaitForModel(s, banner));
-    // The console's cursor behind the prompt, hidden when that is beyond the terminal.
-    if (size.cols >= 35 && size.rows >= 25) {
-      EXPECT_TRUE(s.WaitFor([](const TermSession& t) {
-        return t.CursorVisible() && t.Cursor() == Pos{35, 25};
-      }));
-    } else {
-      EXPECT_FALSE(s.CursorVisible());
-    }
+    const Pos prompt{35, 25};
+    ASSERT_TRUE(WaitForModel(s, InView(banner, size.cols, size.rows, prompt)));
+    // The console's cursor behind the prompt, in view.
+    EXPECT_TRUE(s.WaitFor([&](const TermSession& t) {
+      return t.CursorVisible() && t.Cursor() == Pos{std::min(35, size.cols), std::min(25, size.rows)};
+    }));
     EndRun(s);
     EXPECT_EQ(Escape(ReadFile(s.Home() + "/BORVANTE.TXT").value_or("")), Escape(file));
     EXPECT_TRUE(s.RawIsUtf8());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -64,6 +65,7 @@ void TermModel::Feed(const std::string& bytes) {
       i = Escape(bytes, i);
     } else if (b < 0x20 || b == 0x7F) {
       Control(b);
+      lastGlyph_.clear();
       ++i;
     } else {
       size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
@@ -101,6 +103,7 @@ void TermModel::Print(const std::string& glyph) {
   Cell& cell = grid_[row * cols_ + col];
   cell = pen_;
   cell.glyph = glyph;
+  lastGlyph_ = glyph;
   if (++col == cols_) {  // pending wrap
     known_ = false;
     wrapPending_ = true;
@@ -134,6 +137,8 @@ void TermModel::Move(int r, int c) {
 }
 
 size_t TermModel::Escape(const std::string& s, size_t i) {
+  // A repeat takes the glyph right before it: no other sequence may come between.
+  previous_ = std::exchange(lastGlyph_, std::string());
   if (i + 1 >= s.size()) {
     Error("cut escape");
     return s.size();
@@ -181,15 +186,56 @@ void TermModel::Csi(const std::string& p, const std::string& inter, char f) {
     case 'G': if (NeedKnown("CHA")) Move(row, arg(0, 1) - 1); break;
     case 'd': if (NeedKnown("VPA")) Move(arg(0, 1) - 1, col); break;
     case 'J':
-      if (p != "2") Error("partial erase");
-      for (Cell& c : grid_) {
-        c = Cell{};
-        c.bg = pen_.bg;
+      if (p == "2") {
+        for (int r = 0; r < rows_; ++r) Erase(r, 0, cols_);
+      } else if (p.empty() || p == "0") {
+        if (!NeedKnown("ED")) break;
+        Erase(row, col, cols_);
+        for (int r = row + 1; r < rows_; ++r) Erase(r, 0, cols_);
+      } else {
+        Error("erase above the cursor");
       }
       break;
+    case 'K':
+      if (!p.empty() && p != "0") Error("erase left of the cursor");
+      else if (NeedKnown("EL")) Erase(row, col, cols_);
+      break;
+    case 'X':
+      if (NeedKnown("ECH")) Erase(row, col, std::min(cols_, col + arg(0, 1)));
+      break;
+    case 'b': Repeat(arg(0, 1)); break;
     case 'm': Sgr(n); break;
     default: Error("unknown CSI " + seq.substr(1));
   }
+}
+
+void TermModel::Erase(int r, int from, int to) {
+  if (pen_.reverse) Error("erase in reverse video");
+  for (int c = from; c < to; ++c) {
+    Cell& cell = grid_[r * cols_ + c];
+    cell = Cell{};
+    if (bce_) cell.bg = pen_.bg;
+  }
+}
+
+void TermModel::Repeat(int n) {
+  if (previous_.empty()) {
+    Error("repeat without a glyph before it");
+    return;
+  }
+  if (!known_) {
+    Error("repeat after the last column");
+    return;
+  }
+  if (col + n > cols_) {
+    Error("repeat past the row's end");
+    return;
+  }
+  if (col + n == cols_ - 1) {
+    Error("repeat that stops short of the last column (libvterm wraps after it)");
+    return;
+  }
+  for (int k = 0; k < n; ++k) Print(previous_);
 }
 
 void TermModel::Sgr(const std::vector<int>& n) {
@@ -217,18 +263,26 @@ void TermModel::Sgr(const std::vector<int>& n) {
 std::optional<std::string> FirstMismatch(const TermModel& t, const platform::Screen& s,
                                          const platform::RenderOptions& o) {
   using platform::ColourMode;
+  using platform::kScreenCols;
+  using platform::kScreenRows;
   if (!t.errors.empty()) return t.errors.front();
-  for (int r = 0; r < std::min(o.rows, platform::kScreenRows); ++r) {
-    for (int c = 0; c < std::min(o.cols, platform::kScreenCols); ++c) {
+  const int top = std::max(0, s.cursorRow + 1 - o.rows), left = std::max(0, s.cursorCol + 1 - o.cols);
+  for (int r = 0; r < o.rows; ++r) {
+    for (int c = 0; c < o.cols; ++c) {
       const TermModel::Cell& cell = t.At(c, r);
-      const uint8_t ch = s.Char(c, r), a = s.Attr(c, r);
+      auto where = [&](const std::string& what) {
+        return "cell " + std::to_string(c) + "," + std::to_string(r) + ": " + what;
+      };
+      if (r >= kScreenRows || c >= kScreenCols) {
+        if (cell.glyph != " " || cell.bg != -1 || cell.reverse)
+          return where("not blank beyond the screen");
+        continue;
+      }
+      const uint8_t ch = s.Char(c + left, r + top), a = s.Attr(c + left, r + top);
       const char ascii = platform::Cp437Ascii(ch);
       const std::string_view glyph = o.glyphs == platform::GlyphMode::kAscii
                                          ? std::string_view(&ascii, 1)
                                          : platform::Cp437Utf8(ch);
-      auto where = [&](const std::string& what) {
-        return "cell " + std::to_string(c) + "," + std::to_string(r) + ": " + what;
-      };
       if (cell.glyph != glyph)
         return where("glyph \"" + cell.glyph + "\", not \"" + std::string(glyph) + "\"");
       const bool blank = glyph == " ";

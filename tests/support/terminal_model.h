@@ -1,8 +1,11 @@
 // A strict model of a terminal with deferred wrap (xterm, VTE, the Linux console): it
 // applies the renderer's bytes and records anything a real terminal would get wrong - a
-// scroll, a relative move while the position is undefined after the last column, a
-// glyph at an unknown position, a raw control byte, a move off the screen. A glyph
-// after the last column wraps to the next row, as every such terminal does.
+// scroll, a relative move or an erase while the position is undefined after the last
+// column, a glyph at an unknown position, a raw control byte, a move off the screen, an
+// erase in reverse video (terminals differ on it), a repeat that does not follow a glyph
+// or runs past the row's end (libvterm stops there, xterm wraps). A glyph after the last
+// column wraps to the next row, as every such terminal does. Erases (ED, EL, ECH) paint
+// the current background with `bce`, the default background without it.
 #pragma once
 
 #include <optional>
@@ -22,7 +25,7 @@ class TermModel {
     bool blink = false, reverse = false;
   };
 
-  TermModel(int cols, int rows) { Resize(cols, rows); }
+  TermModel(int cols, int rows, bool bce = false) : bce_(bce) { Resize(cols, rows); }
 
   // Keeps the cells that still fit; the position is unknown afterwards.
   void Resize(int cols, int rows);
@@ -48,16 +51,25 @@ class TermModel {
   size_t Escape(const std::string& s, size_t i);
   void Csi(const std::string& p, const std::string& inter, char f);
   void Sgr(const std::vector<int>& n);
+  // Blanks the cells [from, to) of row `r` as an erase does.
+  void Erase(int r, int from, int to);
+  void Repeat(int n);
 
   int cols_ = 0, rows_ = 0;
   bool scrollOk_ = false;
   bool wrapPending_ = false;  // just after a glyph in the last column
+  bool bce_ = false;
+  std::string lastGlyph_;  // the glyph just printed; empty once anything else came
+  std::string previous_;   // the glyph printed right before the sequence at hand
   std::vector<Cell> grid_;
   Cell pen_;
 };
 
 // The model's first error, else the first cell of the visible part of `s` that does not
-// look as the options say it should; nothing when all is well.
+// look as the options say it should, or a cell beyond the 80 x 25 screen that is not
+// blank in the default colours; nothing when all is well. A terminal smaller than the
+// screen shows the part that ends at the console's cursor when that is beyond its last
+// row or column, else the top-left part.
 std::optional<std::string> FirstMismatch(const TermModel& t, const platform::Screen& s,
                                          const platform::RenderOptions& o);
 

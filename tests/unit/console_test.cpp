@@ -128,6 +128,51 @@ TEST(Console, WindowConfinesWritesClearsAndScrolls) {
   EXPECT_EQ(crt.WhereX(), 3);
 }
 
+// A scroll moves every cell of the window up one row, character and attribute, and
+// leaves every cell outside the window alone, whatever the window's width and height.
+TEST(Console, ScrollMovesTheWindowsCellsUpAndNothingElse) {
+  struct Case {
+    const char* what;
+    uint8_t x1, y1, x2, y2;
+  };
+  const Case cases[] = {
+      {"whole screen", 1, 1, 80, 25},
+      {"full width, below the title", 1, 2, 80, 25},
+      {"full width, in the middle", 1, 5, 80, 9},
+      {"narrow", 11, 6, 20, 12},
+      {"one column", 80, 1, 80, 25},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TestMachine t;
+    platform::Screen& s = t.m.screen;
+    for (int i = 0; i < platform::kVideoBytes; ++i) s.vram[i] = static_cast<uint8_t>(i * 7 + i / 160);
+    const platform::Screen before = s;
+    auto& crt = t.m.crt;
+    crt.Window(k.x1, k.y1, k.x2, k.y2);
+    crt.TextAttr = 0x4E;
+    crt.GotoXY(1, static_cast<uint8_t>(k.y2 - k.y1 + 1));
+    crt.Write("\n");
+    for (int row = 0; row < platform::kScreenRows; ++row) {
+      for (int col = 0; col < platform::kScreenCols; ++col) {
+        const bool inside = col >= k.x1 - 1 && col < k.x2 && row >= k.y1 - 1 && row < k.y2;
+        const bool bottom = row == k.y2 - 1;
+        uint8_t ch = before.Char(col, row), attr = before.Attr(col, row);
+        if (inside && bottom) {
+          ch = ' ';
+          attr = 0x4E;
+        } else if (inside) {
+          ch = before.Char(col, row + 1);
+          attr = before.Attr(col, row + 1);
+        }
+        ASSERT_EQ(s.Char(col, row), ch) << "cell " << col << "," << row;
+        ASSERT_EQ(s.Attr(col, row), attr) << "cell " << col << "," << row;
+      }
+    }
+    EXPECT_EQ(crt.WhereY(), k.y2 - k.y1 + 1);
+  }
+}
+
 TEST(Console, InvalidWindowsAreIgnored) {
   struct Case {
     uint8_t x1, y1, x2, y2;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -29,6 +31,16 @@ std::vector<std::string> SgrsIn(const std::string& out) {
   }
   return v;
 }
+
+// The capability sets the renderer meets: none known (no entry, screen, tmux, vt100),
+// xterm's and the Linux console's (erases in the background, no repeat on the console).
+struct CapsCase {
+  const char* name;
+  TermCaps caps;
+};
+constexpr TermCaps kXtermCaps{.entry = true, .bce = true, .ed = true, .el = true, .ech = true, .rep = true};
+constexpr TermCaps kLinuxCaps{.entry = true, .bce = true, .ed = true, .el = true, .ech = true};
+const CapsCase kCapsCases[] = {{"no capabilities", TermCaps{}}, {"xterm", kXtermCaps}, {"linux", kLinuxCaps}};
 
 TEST(ScreenRenderer, ColoursPerMode) {
   struct Case {
@@ -112,11 +124,12 @@ TEST_F(RendererDiff, OneChangedCellSendsOnlyThatCell) {
   s.cursorRow = 5;
   // The blanks left only the background set; the letter needs its foreground too.
   EXPECT_EQ(Step(), "\x1b[?25l\x1b[6;11H\x1b[37mA\x1b[?25h");
-  // Typing the next letter: the cursor already stands there, the colours are set.
+  // Typing the next letter: the cursor already stands there and goes on by itself, the
+  // colours are set: the glyph alone, with no hiding of the cursor.
   s.Put(11, 5, 'B', 0x07);
   s.cursorCol = 12;
   std::string typed = Step();
-  EXPECT_EQ(typed, "\x1b[?25lB\x1b[?25h");
+  EXPECT_EQ(typed, "B");
   EXPECT_EQ(Step(), "");
   ExpectShows(t, s, r.Options());
 }
@@ -177,6 +190,86 @@ TEST_F(RendererDiff, BlocksAndBlanksInTurnShowAsTheyAre) {
     for (int c = 0; c < 80; ++c) s.Put(c, 10, (c / len) % 2 ? 0xDB : ' ', 0x1F);
     Step();
     ExpectShows(t, s, r.Options());
+  }
+}
+
+// Byte-exact updates from a screen of light grey blanks, in each capability set: with
+// bce a stretch of blanks in one background is erased (ECH, EL to the row's end, ED to
+// the screen's end) and a run of one glyph is repeated, where that is shorter; without,
+// every cell is written.
+TEST(ScreenRenderer, ErasesAndRepeatsWhereTheTerminalHasThem) {
+  struct Case {
+    const char* what;
+    std::function<void(Screen&)> edit;
+    int cols = 80;
+    ColourMode colour = ColourMode::kAnsi16;
+    const char* none;  // no capabilities
+    const char* xterm;
+    const char* linux;  // bce and the erases, no repeat
+  };
+  auto blocks = [](int row, int from, int to) {
+    return [=](Screen& s) {
+      for (int c = from; c < to; ++c) s.Put(c, row, 0xDB, 0x07);
+      s.cursorRow = static_cast<uint8_t>(row);
+      s.cursorCol = static_cast<uint8_t>(to);
+    };
+  };
+  // Blanks in `attr` from (row, from) to (row, to) and on, rows following, then the cursor home.
+  auto blanks = [](int row, int from, int toRow, int to, uint8_t attr) {
+    return [=](Screen& s) {
+      for (int at = row * 80 + from; at < toRow * 80 + to; ++at) s.Put(at % 80, at / 80, ' ', attr);
+      s.cursorRow = 0;
+      s.cursorCol = 0;
+    };
+  };
+  const std::string block = "\xE2\x96\x88", eight(8 * 3, ' ');
+  std::string blocks8, blocks78;
+  for (int i = 0; i < 8; ++i) blocks8 += block;
+  for (int i = 0; i < 78; ++i) blocks78 += block;
+  const std::string spaces30(30, ' '), spaces70(70, ' '), spaces90(90, ' ');
+  const std::string rest = "\x1b[?25l\x1b[13H\x1b[44m" + std::string(13 * 80, ' ') + "\x1b[H\x1b[?25h";
+  const std::string reversed = "\x1b[?25l\x1b[6;11H\x1b[7m" + spaces30 + "\x1b[H\x1b[?25h";
+  const std::string eightBlocks = "\x1b[?25l\n\n\n  \x1b[37m" + blocks8 + "\x1b[?25h";
+  const std::string tail = "\x1b[?25l\x1b[6;11H\x1b[44m" + spaces70 + "\x1b[H\x1b[?25h";
+  const std::string mid = "\x1b[?25l\x1b[6;11H\x1b[44m" + spaces30 + "\x1b[H\x1b[?25h";
+  const std::string wideTail = "\x1b[?25l\x1b[6;11H\x1b[44m" + spaces70 + "\x1b[H\x1b[?25h";
+  const std::string edge = "\x1b[?25l\n\n\n \x1b[37m" + blocks78 + "\x1b[?25h";
+  const Case cases[] = {
+      {"a run of blocks", blocks(3, 2, 10), 80, ColourMode::kAnsi16, eightBlocks.c_str(),
+       "\x1b[?25l\n\n\n  \x1b[37m\xE2\x96\x88\x1b[7b\x1b[?25h", eightBlocks.c_str()},
+      {"a repeat that would stop short of the last column", blocks(3, 1, 79), 80, ColourMode::kAnsi16,
+       edge.c_str(), "\x1b[?25l\n\n\n \x1b[37m\xE2\x96\x88\x1b[76b\xE2\x96\x88\x1b[?25h", edge.c_str()},
+      {"blanks in the middle of a row", blanks(5, 10, 5, 40, 0x17), 80, ColourMode::kAnsi16, mid.c_str(),
+       "\x1b[?25l\x1b[6;11H\x1b[44m\x1b[30X\x1b[H\x1b[?25h", "\x1b[?25l\x1b[6;11H\x1b[44m\x1b[30X\x1b[H\x1b[?25h"},
+      {"blanks to the row's end", blanks(5, 10, 6, 0, 0x17), 80, ColourMode::kAnsi16, tail.c_str(),
+       "\x1b[?25l\x1b[6;11H\x1b[44m\x1b[K\x1b[H\x1b[?25h", "\x1b[?25l\x1b[6;11H\x1b[44m\x1b[K\x1b[H\x1b[?25h"},
+      {"on a wider terminal EL would paint beyond the screen", blanks(5, 10, 6, 0, 0x17), 100,
+       ColourMode::kAnsi16, wideTail.c_str(), "\x1b[?25l\x1b[6;11H\x1b[44m\x1b[70X\x1b[H\x1b[?25h",
+       "\x1b[?25l\x1b[6;11H\x1b[44m\x1b[70X\x1b[H\x1b[?25h"},
+      {"blanks to the screen's end", blanks(12, 0, 25, 0, 0x17), 80, ColourMode::kAnsi16, rest.c_str(),
+       "\x1b[?25l\x1b[13H\x1b[44m\x1b[J\x1b[H\x1b[?25h", "\x1b[?25l\x1b[13H\x1b[44m\x1b[J\x1b[H\x1b[?25h"},
+      {"reverse video is never erased", blanks(5, 10, 5, 40, 0x70), 80, ColourMode::kNone,
+       reversed.c_str(), "\x1b[?25l\x1b[6;11H\x1b[7m \x1b[29b\x1b[H\x1b[?25h", reversed.c_str()},
+  };
+  for (const Case& k : cases) {
+    for (const CapsCase& caps : kCapsCases) {
+      SCOPED_TRACE(testing::Message() << k.what << ", " << caps.name);
+      RenderOptions o;
+      o.caps = caps.caps;
+      o.cols = k.cols;
+      o.colour = k.colour;
+      ScreenRenderer r(o);
+      TermModel t(k.cols, 25, caps.caps.bce);
+      Screen s;
+      t.Start(r.Start());
+      t.Feed(r.Update(s));
+      k.edit(s);
+      const std::string out = r.Update(s);
+      t.Feed(out);
+      ExpectShows(t, s, o);
+      const char* want = caps.caps.rep ? k.xterm : caps.caps.bce ? k.linux : k.none;
+      EXPECT_EQ(out, want);
+    }
   }
 }
 
@@ -253,33 +346,60 @@ TEST_F(RendererDiff, ResizeRedrawsEverything) {
   EXPECT_EQ(Step(), "");
 }
 
-TEST(ScreenRenderer, SmallerTerminalShowsThePartThatFits) {
+// A terminal smaller than the screen shows the part that ends at the console's cursor
+// when the cursor is beyond its last row or column, else the top-left part.
+TEST(ScreenRenderer, SmallerTerminalShowsThePartThatFollowsTheCursor) {
+  struct Case {
+    int cols, rows;
+    int cursorCol, cursorRow;
+    int top, left;  // the buffer cell the terminal's top-left shows
+  };
+  const Case cases[] = {
+      {80, 24, 34, 24, 1, 0},  // the prompt on row 25 of an 80 x 24 terminal
+      {80, 24, 34, 7, 0, 0},   // back in the box: the top again
+      {30, 10, 50, 5, 0, 21},  // right of the last column
+      {30, 10, 29, 9, 0, 0},   // in the bottom-right cell: nothing moves
+      {33, 8, 34, 24, 17, 2},  // beyond both
+      {1, 1, 79, 24, 24, 79},
+  };
   RenderOptions o;
-  o.cols = 30;
-  o.rows = 10;
+  o.cols = 80;
+  o.rows = 24;
   ScreenRenderer r(o);
-  TermModel t(30, 10);
+  TermModel t(80, 24);
   Screen s;
   for (int row = 0; row < kScreenRows; ++row)
     for (int col = 0; col < kScreenCols; ++col)
-      s.Put(col, row, static_cast<uint8_t>('A' + (row + col) % 26), 0x1F);
-  s.cursorCol = 50;  // outside: hidden
-  s.cursorRow = 5;
+      s.Put(col, row, static_cast<uint8_t>('A' + (row + col) % 26), row % 2 ? 0x1F : 0x4E);
   t.Start(r.Start());
-  t.Feed(r.Update(s));
-  ExpectShows(t, s, o);
-  EXPECT_FALSE(t.visible);
-  s.Put(40, 20, '!', 0x4E);  // outside: nothing to send
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.cols << " x " << k.rows << ", cursor " << k.cursorCol
+                                    << "," << k.cursorRow);
+    if (k.cols != o.cols || k.rows != o.rows) {
+      o.cols = k.cols;
+      o.rows = k.rows;
+      r.Resize(k.cols, k.rows);
+      t.Resize(k.cols, k.rows);
+    }
+    s.cursorCol = static_cast<uint8_t>(k.cursorCol);
+    s.cursorRow = static_cast<uint8_t>(k.cursorRow);
+    t.Feed(r.Update(s));
+    ExpectShows(t, s, o);
+    EXPECT_EQ(t.At(0, 0).glyph, std::string(1, static_cast<char>(s.Char(k.left, k.top))));
+    EXPECT_TRUE(t.visible);
+    EXPECT_EQ(t.row, k.cursorRow - k.top);
+    EXPECT_EQ(t.col, k.cursorCol - k.left);
+    s.Put(k.cursorCol, k.cursorRow, '!', 0x4E);  // a change at the cursor is seen
+    t.Feed(r.Update(s));
+    ExpectShows(t, s, o);
+    EXPECT_EQ(r.Update(s), "");
+  }
+  s.Put(0, 0, '#', 0x07);  // outside the view: nothing to send
   EXPECT_EQ(r.Update(s), "");
-  s.cursorCol = 29;
-  s.cursorRow = 9;
-  t.Feed(r.Update(s));
-  ASSERT_TRUE(t.errors.empty()) << t.errors.front();
-  EXPECT_TRUE(t.visible);
-  EXPECT_EQ(t.row, 9);
-  EXPECT_EQ(t.col, 29);
   t.Feed(r.Finish(s));
   EXPECT_TRUE(t.errors.empty());
+  EXPECT_EQ(t.row, 0);
+  EXPECT_EQ(t.col, 0);
 }
 
 TEST(ScreenRenderer, EveryCodeReachesTheTerminalAsAGlyph) {
@@ -367,8 +487,8 @@ TEST(ScreenRenderer, FinishLeavesTheCursorAtTheConsoleCursor) {
   EXPECT_EQ(SgrsIn(fin), std::vector<std::string>{"\x1b[0m"});
 }
 
-// Random edits in every mode and size: after each update the terminal shows the buffer,
-// nothing scrolls, and a second update sends nothing.
+// Random edits in every mode, size and capability set: after each update the terminal
+// shows the buffer, nothing scrolls, and a second update sends nothing.
 TEST(ScreenRenderer, RandomEditsKeepTheTerminalInStep) {
   struct Mode {
     ColourMode colour;
@@ -379,60 +499,69 @@ TEST(ScreenRenderer, RandomEditsKeepTheTerminalInStep) {
       {ColourMode::kAnsi16, GlyphMode::kUtf8, 80, 25},
       {ColourMode::kTrueColour, GlyphMode::kUtf8, 80, 25},
       {ColourMode::kNone, GlyphMode::kUtf8, 120, 40},
+      {ColourMode::kNone, GlyphMode::kUtf8, 80, 25},
       {ColourMode::kAnsi16, GlyphMode::kAscii, 33, 12},
   };
   const uint8_t attrs[] = {0x07, 0x1F, 0x4E, 0x70, 0x71, 0x8E, 0x17};
   std::mt19937 rng(1234);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  for (const Mode& m : modes) {
-    SCOPED_TRACE(testing::Message() << "size " << m.cols << "x" << m.rows);
-    RenderOptions o;
-    o.colour = m.colour;
-    o.glyphs = m.glyphs;
-    o.cols = m.cols;
-    o.rows = m.rows;
-    ScreenRenderer r(o);
-    TermModel t(m.cols, m.rows);
-    Screen s;
-    t.Start(r.Start());
-    for (int step = 0; step < 300; ++step) {
-      int edits = pick(4) == 0 ? 200 : 1 + pick(6);
-      int col = pick(80), row = pick(25);
-      for (int e = 0; e < edits; ++e) {
-        if (pick(3) == 0) {  // scattered
-          col = pick(80);
-          row = pick(25);
-        } else if (++col == 80) {  // a run
-          col = 0;
-          row = (row + 1) % 25;
+  for (const CapsCase& caps : kCapsCases) {
+    for (const Mode& m : modes) {
+      SCOPED_TRACE(testing::Message() << caps.name << ", size " << m.cols << "x" << m.rows);
+      RenderOptions o;
+      o.colour = m.colour;
+      o.glyphs = m.glyphs;
+      o.caps = caps.caps;
+      o.cols = m.cols;
+      o.rows = m.rows;
+      ScreenRenderer r(o);
+      TermModel t(m.cols, m.rows, caps.caps.bce);
+      Screen s;
+      t.Start(r.Start());
+      for (int step = 0; step < 300; ++step) {
+        int edits = pick(4) == 0 ? 200 : 1 + pick(6);
+        int col = pick(80), row = pick(25);
+        for (int e = 0; e < edits; ++e) {
+          if (pick(3) == 0) {  // scattered
+            col = pick(80);
+            row = pick(25);
+          } else if (++col == 80) {  // a run
+            col = 0;
+            row = (row + 1) % 25;
+          }
+          uint8_t ch = pick(3) == 0 ? static_cast<uint8_t>(pick(256)) : ' ';
+          s.Put(col, row, ch, pick(2) ? attrs[pick(7)] : static_cast<uint8_t>(pick(256)));
         }
-        uint8_t ch = pick(3) == 0 ? static_cast<uint8_t>(pick(256)) : ' ';
-        s.Put(col, row, ch, pick(2) ? attrs[pick(7)] : static_cast<uint8_t>(pick(256)));
+        if (pick(2) == 0) {  // a stretch of one kind of cell, as a cleared screen or a banner has
+          const uint8_t ch = pick(2) ? ' ' : pick(2) ? 0xDB : static_cast<uint8_t>(pick(256));
+          const uint8_t attr = attrs[pick(3)];
+          for (int k = 1 + pick(60), at = pick(2000); k > 0; --k, at = (at + 1) % 2000)
+            s.Put(at % 80, at / 80, ch, attr);
+        }
+        if (pick(6) == 0) {  // the rows from one on cleared, as the program clears a window
+          const uint8_t attr = attrs[pick(7)];
+          for (int at = pick(25) * 80; at < 2000; ++at) s.Put(at % 80, at / 80, ' ', attr);
+        }
+        s.cursorCol = static_cast<uint8_t>(pick(80));
+        s.cursorRow = static_cast<uint8_t>(pick(25));
+        if (pick(10) == 0) BiosSetCursorShape(s, pick(2) ? 0x0607 : 0x2000);
+        if (step == 150) {
+          r.Resize(80, 25);
+          t.Resize(80, 25);
+          o.cols = 80;
+          o.rows = 25;
+        }
+        t.Feed(r.Update(s));
+        ExpectShows(t, s, o);
+        const bool hidden = s.cursorShapeSet && s.cursorShape == 0x2000;
+        ASSERT_EQ(t.visible, !hidden) << "step " << step;
+        if (t.visible) {  // where the view that follows the cursor puts it
+          const int atRow = std::min<int>(s.cursorRow, o.rows - 1);
+          const int atCol = std::min<int>(s.cursorCol, o.cols - 1);
+          ASSERT_EQ(t.row * 100 + t.col, atRow * 100 + atCol) << "step " << step;
+        }
+        ASSERT_EQ(r.Update(s), "") << "step " << step;
       }
-      if (pick(2) == 0) {  // a stretch of one kind of cell, as a cleared screen or a banner has
-        const uint8_t ch = pick(2) ? ' ' : pick(2) ? 0xDB : static_cast<uint8_t>(pick(256));
-        const uint8_t attr = attrs[pick(3)];
-        for (int k = 1 + pick(60), at = pick(2000); k > 0; --k, at = (at + 1) % 2000)
-          s.Put(at % 80, at / 80, ch, attr);
-      }
-      s.cursorCol = static_cast<uint8_t>(pick(80));
-      s.cursorRow = static_cast<uint8_t>(pick(25));
-      if (pick(10) == 0) BiosSetCursorShape(s, pick(2) ? 0x0607 : 0x2000);
-      if (step == 150) {
-        r.Resize(80, 25);
-        t.Resize(80, 25);
-        o.cols = 80;
-        o.rows = 25;
-      }
-      t.Feed(r.Update(s));
-      ExpectShows(t, s, o);
-      bool inside = s.cursorCol < o.cols && s.cursorRow < o.rows;
-      bool hidden = s.cursorShapeSet && s.cursorShape == 0x2000;
-      ASSERT_EQ(t.visible, inside && !hidden) << "step " << step;
-      if (t.visible) {
-        ASSERT_EQ(t.row * 100 + t.col, s.cursorRow * 100 + s.cursorCol);
-      }
-      ASSERT_EQ(r.Update(s), "") << "step " << step;
     }
   }
 }
