@@ -1,7 +1,8 @@
-// The password database for the statically linked tool: /etc/passwd read directly. A
-// static C library can reach the system's other sources (NSS) only through the shared
-// libraries of the very version it was built with, and the linker warns of it; the tool
-// asks only for its user's home directory, and only when HOME is not set.
+// The password database for the statically linked programs: /etc/passwd read directly.
+// A static C library can reach the system's other sources (NSS) only through the shared
+// libraries of the very version it was built with, and the linker warns of it; the
+// programs ask only for their user's home directory, and only when HOME is not set.
+// Linked in place of getpwuid with -Wl,--wrap=getpwuid; unused otherwise.
 #include <pwd.h>
 #include <sys/types.h>
 
