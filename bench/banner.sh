@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # borvante-banner beside figlet and toilet, in one run and in the same environment:
 #   10 000 lines of standard input: CPU <= 0.5 x figlet's (standard font) and <= 0.5 x
 #   toilet's, peak resident set below figlet's;

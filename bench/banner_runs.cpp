@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs commands many times, taking turns, and reports each one's medians: CPU (user +
 // system) per run and peak resident set, read from each child's own resource usage
 // (wait4), so the runner's own work never counts. Taking turns spreads the machine's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reference the bench holds the program's output to: the bytes a plain greedy encoder
 // sends to bring a terminal with xterm's capabilities (bce, ED, EL, ECH, REP, deferred
 // wrap) from one screen to the next. It writes each changed cell's glyph, repeats runs of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/encoder.h"
 
 #include <gtest/gtest.h>

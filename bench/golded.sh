@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The insertion bench: builds BORVANTE for speed in build-bench, then has the real program
 # insert into a 100 MB message on a pseudo-terminal, and prints its peak memory and its
 # time against cp copying the same file, each beside its target with PASS or FAIL.

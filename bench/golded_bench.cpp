@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The insertion bench: the real program on a pseudo-terminal inserts into a message of
 // 100 MB, and its peak memory and time are set beside their targets: peak RSS at most
 // 16 MB, time at most twice that of cp copying the same file. Beside it, for scale, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Micro-benchmarks of the two costs of a pass: drawing a banner into the output file and
 // the console (Doit), and turning the cell buffer into terminal bytes (the screen diff).
 // The screens come from the real program, run on a scripted machine.

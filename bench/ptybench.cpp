@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pty bench: runs the real program on a pseudo-terminal with a scripted session and
 // reports, from what the terminal received, the bytes and write calls of each update
 // beside a reference encoding checked on libvterm, the time to the first screen, the CPU

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # make bench: builds BORVANTE for speed in build-bench, then runs the micro-benchmarks and
 # the pty bench (the real program on a pseudo-terminal, figlet beside it).
 #   BENCH_PASSES  scripted passes for the CPU figure (2000)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LD_PRELOAD shim: counts, from the program's side, every write(2)/writev(2) that reaches
 // a terminal, and every wait for input (a poll for it). The bench reads the counters
 // through a shared mapping to know when the program is idle again and what one update

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the write-counting shim shares with the bench: counters in a small file that
 // both map, so the bench reads them without the program making a single extra call.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/vt_screen.h"
 
 #include <vterm.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A terminal for the bench's own checks: libvterm set up as the end-to-end harness sets it
 // up (UTF-8, bold is no colour), fed bytes, and read back as the bench's frame.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # make install: the programs, their fonts, the licences and the manual pages.
 # (borvante-fnt and borvante-banner are installed by tools/CMakeLists.txt.)
 include(GNUInstallDirs)

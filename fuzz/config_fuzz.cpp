@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration reader on any file: the three drawing characters are its first three
 // bytes as they are, 0x1A for each one the file lacks; found along PATH under the name's
 // common spellings, and under no other (the characters then keep their start values).

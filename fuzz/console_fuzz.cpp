@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's write rules on the cell buffer: random windows, cursor moves, writes with
 // control characters, clears. The window stays on the screen, the cursor inside the window,
 // and nothing outside the window ever changes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The converter's parsers (PSF1, PSF2, gzip, BDF and PCF through FreeType) and the .FNT
 // reader on any bytes. The first byte picks the way in; the rest is the file. A parser
 // fails only with FontError; a font it accepts builds a .FNT of 16 + 256 x height bytes

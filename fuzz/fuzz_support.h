@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the fuzz targets: a scratch directory for the whole run (under TMPDIR,
 // else in memory when /dev/shm is there), and a machine without a terminal.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key decoder on any bytes in any splits. It never crashes, gives only key codes a PC
 // keyboard gives, and gives the same keys whether the bytes come at once or in pieces, as
 // long as no Esc timeout falls in between. With timeouts in between it still settles.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message rewrite on any message and banner file, fed in pieces. What comes out is
 // the message with the banner lines put in before its first closing line and nothing else
 // changed: the output minus the inserted lines is the input, but for the line end a last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The renderer on random screens and random edits, in every option set: colour modes,
 // glyph modes, cursor dialects, capability sets (none, or any of bce, ed, el, ech, rep),
 // terminals smaller and larger than 80 x 25, sizes reported or guessed, resizes and lost

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XSTRING against a model: a std::string kept by the documented rules (deletions stop at
 // the end of the text, insertions are appended past it and cut to the free capacity).
 #include <fuzzer/FuzzedDataProvider.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ERRORS: the exit procedure that draws the framed report, and its table of descriptions.
 #include "modules/errors.h"
 

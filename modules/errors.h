@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ERRORS: a run-time error ends the program with a framed report in Spanish at the top
 // of a cleared screen, in place of the run-time library's one-line message.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PARACAJA: the double-line pieces and HacerCaja.
 #include "modules/paracaja.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PARACAJA: the pieces of double-line frames and the drawing of rectangular frames.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RECUADRO: the text box drawn, and edited key by key straight in the video buffer.
 #include "modules/recuadro.h"
 

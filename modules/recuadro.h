@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RECUADRO: a framed, titled input box in which one text is typed and edited.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XSTRINGS: the bounded text in its heap block.
 #include "modules/xstrings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XSTRINGS: a text of fixed capacity in a heap block, edited in place by 0-based position.
 #pragma once
 

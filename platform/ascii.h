@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Letter case as DOS knew it: only a to z and A to Z have a case; every other byte stays.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files of bytes, read only: the font files.
 #pragma once
 

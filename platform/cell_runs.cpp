@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/cell_runs.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ways to draw a run of cells that want one look, each built as the bytes it sends -
 // the glyphs written, the glyph repeated (REP), the cells erased (ECH, EL) - and the
 // cheapest of them. Pure: the caller says what the run is and what the terminal allows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input charset conversion through iconv, for terminals that do not speak UTF-8.
 #include "platform/charset.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input charset conversion: a terminal's bytes in the locale's character set, as UTF-8.
 #pragma once
 

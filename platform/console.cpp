@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console writes with their control codes, wrap and scroll, clears and the key wait.
 #include "platform/console.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console services: the window, writes with their control characters, wrap and scroll,
 // and the key wait, all on the cell buffer.
 #pragma once

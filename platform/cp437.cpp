@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437 as plain data: each byte's glyph and ASCII stand-in, the look-alikes,
 // and the way back from a character to its byte.
 #include "platform/cp437.h"

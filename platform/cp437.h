@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437: the glyph of every byte, and the byte of a typed character.
 #pragma once
 

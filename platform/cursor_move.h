@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ways to move a terminal's cursor, each built as the bytes it sends, and the
 // cheapest of them for one step. Pure: the caller says where the cursor stands.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the cell buffer is shown: the terminal backend, or nothing in tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Descriptor I/O the file units share: opens, reads and writes that retry after a signal
 // only while no stop is pending, and waits that a stop cuts short.
 #pragma once

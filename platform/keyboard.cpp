@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminal bytes to PC keystrokes. The decoder works on one buffer with a read position,
 // so a long paste costs one pass; escape sequences are parsed in their generic form and
 // then looked up in the key table (keytable.h).

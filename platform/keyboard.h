@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard: PC keystrokes decoded from the bytes a terminal sends.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key table: terminal families' sequences and the PC codes of their keys.
 #include "platform/keytable.h"
 

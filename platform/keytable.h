@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC's key codes for terminal keys: what each key gives with its modifiers, and the
 // table of escape sequences that terminal families send for them. Data, no decoding.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC the program runs on: screen, console, keyboard, arguments and program end.
 // One machine is current at a time; the program's modules reach it through M().
 #pragma once

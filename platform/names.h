@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS file names on Linux: matched to entries ignoring the case of a to z, searched in lists.
 #pragma once
 

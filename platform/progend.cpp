@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/progend.h"
 
 #include <dlfcn.h>

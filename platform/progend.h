@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program end: the run-time library's exit-procedure chain, Halt and run-time errors.
 #pragma once
 

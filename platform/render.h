@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the cell buffer into the bytes a terminal needs: only what changed, with the
 // fewest cursor moves and colour changes. Pure code; the tty backend sends the bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-time environment: the program's arguments, its own file and the directories
 // that follow from them, and the environment variables.
 #pragma once

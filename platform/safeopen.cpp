@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The path is walked one entry at a time from an open directory, so what was checked is
 // what gets opened: each step opens with O_NOFOLLOW, and a link put in place after the
 // look makes that open fail rather than be followed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a file for writing where other users may plant links: the kernel's
 // protected_symlinks rule applied by the program itself, and no creation through a link.
 #pragma once

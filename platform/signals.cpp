@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's signal handlers and what they leave for the program to act upon.
 #include "platform/signals.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signals a program on a terminal answers, as one object: the handlers, their flags,
 // the descriptor that wakes a wait, and the actions they replaced.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The password database for the statically linked programs: /etc/passwd read directly.
 // A static C library can reach the system's other sources (NSS) only through the shared
 // libraries of the very version it was built with, and the linker warns of it; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Why the program must stop: set from signal handlers, acted upon by the console.
 #pragma once
 

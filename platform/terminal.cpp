@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tty: modes, the one write per update, and the wait for a key (ppoll, then read).
 #include "platform/terminal.h"
 

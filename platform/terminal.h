@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tty itself: shows the cell buffer on the controlling terminal and reads its keys.
 // What to send is the renderer's business and what the bytes mean the key decoder's;
 // this owns the descriptor, the terminal modes and the waits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's environment read from the process, and the render options it implies.
 #include "platform/terminal_env.h"
 

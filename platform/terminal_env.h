@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the environment says about the terminal, and the renderer's options that follow.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the terminal's terminfo entry says it can do, read once with ncurses' library.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text files with the run-time library's rules, standard output on a terminal to the console.
 #pragma once
 

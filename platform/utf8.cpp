@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The strict UTF-8 decoder and its encoder.
 #include "platform/utf8.h"
 

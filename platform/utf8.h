@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8, strictly: what terminals send and what the program's own texts are written in.
 #pragma once
 

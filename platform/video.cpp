@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cell buffer and the video BIOS services on it.
 #include "platform/video.h"
 

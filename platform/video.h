@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text screen as the PC had it: the video buffer of display page 0, the BIOS cursor,
 // and the video BIOS services the program calls (int 10h, int 11h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/wholefile.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files taken whole: read in one piece, replaced in one piece, erased.
 #pragma once
 

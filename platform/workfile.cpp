@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/workfile.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files of the program's own in directories others may share: plain files opened without
 // blocking, work files created exclusively and privately, and a file's new version put in
 // its place in one step.

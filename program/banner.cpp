@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Doit and DoubleWrite: the banner to the output file in full and to the console cut at
 // column 80.
 #include "program/banner.h"

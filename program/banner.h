@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The characters of a banner, row by row: shared by the program and the font preview.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BORVANTE: short texts as large lettering of block characters, on the screen and
 // appended to a text file. The main program's globals are the members of one object.
 #pragma once

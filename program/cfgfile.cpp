@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/cfgfile.h"
 
 #include "platform/textfile.h"

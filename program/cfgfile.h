@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BORVANTE.CFG: the three drawing characters, for the program and borvante-banner alike.
 #pragma once
 

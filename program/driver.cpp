@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "modules/errors.h"
 #include "modules/paracaja.h"
 #include "modules/recuadro.h"

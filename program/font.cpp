@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LoadFont: the font searched for, then read into FONT and FontH.
 #include <algorithm>
 

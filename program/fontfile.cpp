@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The .FNT name completion and reader.
 #include "program/fontfile.h"
 

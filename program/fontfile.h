@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The .FNT font file: its name as the program completes it, and its glyphs read as the
 // program reads them. No console, no program end: the program and the font tools share it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Insertion mode: the run's banners collected in a work file of the run's own, then put
 // into the mail editor's message before its closing lines. The directory may be shared:
 // no entry someone else made is ever written, followed, or read into the message.

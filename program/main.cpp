@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BORVANTE on a Linux terminal.
 #include <csignal>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mail message's text: its lines, their ends, and the banners put before its first
 // closing line. Byte for byte: whatever is not inserted stays as it was.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message rewritten on disk: read in pieces, its new version written beside it and
 // put in its place in one step; the bytes behind its text copied through unread.
 #pragma once

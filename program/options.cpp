@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/machine.h"

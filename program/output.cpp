@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output file of a pass: BORVANTE.TXT, the /f file, standard output, or insertion
 // mode's work file. A pass whose banner cannot be stored goes on, as ever; the user is
 // told once the terminal is back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/reasons.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Why a file operation failed, told in Spanish: the program's messages are Spanish
 // whatever the locale, and the C library's texts are not.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/search.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the program (and its tools) look for the configuration and font files.
 #pragma once
 

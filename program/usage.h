@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program answers from its command line alone, before it looks for a terminal:
 // --help, --version and an option it does not know. The DOS options are the program's.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Redraws the "Muestras" section of fonts/README.md: a banner in each bundled font, as
 # borvante-fnt --list draws it with the program's own loader and renderer.
 #   scripts/font-samples.sh            (borvante-fnt of build/, built when missing)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets in build-fuzz and runs each for a bounded time, starting from
 # the seeds in fuzz/corpus. Fails on any crash, sanitizer report or broken invariant.
 #   FUZZ_SECONDS   seconds per target (default 8; about a minute in all)

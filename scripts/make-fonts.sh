@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Regenerates the bundled fonts in fonts/ with borvante-fnt from the freely licensed bitmap
 # fonts of Debian's packages: console-setup-linux, console-data (console fonts, PSF) and
 # xfonts-base (X11 fonts, PCF). Installs what is missing (scripts/deps.sh) and builds the

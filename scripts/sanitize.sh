@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything in build-asan with AddressSanitizer, UndefinedBehaviorSanitizer and
 # LeakSanitizer, runs the whole test suite (unit and end-to-end) and fails on any test
 # failure or any sanitizer report, also from a program a test started and did not check.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file size limit for the scope, for the unit and the end-to-end fault tests alike:
 // programs started meanwhile inherit it at fork. SIGXFSZ is ignored meanwhile, as the
 // program's own main ignores it, so a write past the limit fails instead of killing.

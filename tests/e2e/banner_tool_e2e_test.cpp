@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // borvante-banner as users run it: its bytes against the file the real program writes
 // for the same texts, pipes closed early, the terminal's width, exit codes and messages,
 // and an installed tree.

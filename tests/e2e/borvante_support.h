@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the program's end-to-end tests: starting BORVANTE on the pty in a
 // scratch directory, a tiny font whose banners are easy to predict, and waits on the
 // screens the program shows.

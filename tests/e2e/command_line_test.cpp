@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program on the Linux command line: --help and --version with no terminal at all,
 // /u files for Linux tools, failures told on standard error, terminals that cannot show
 // the screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the program ends when something other than an empty text ends it: the framed
 // run-time error report after a fault signal, a break or a termination without one, and
 // a start without a terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults end to end, on the pty: files that cannot be written, a terminal that closes
 // under the program, a flood of keys, a storm of resizes. The program ends in order or
 // goes on, the banners already made are on disk, and the terminal is left sane.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // borvante-fnt as a user runs it: a font installed with --install is drawn by borvante
 // /cNAME from another directory, and --list shows it there.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Insertion into a mail editor's message: `borvante /fgolded.msg` puts the run's banners
 // just before the message's closing lines and leaves every other byte as it was.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The harness itself, driven with standard programs so it can be trusted
 // before the program under test exists.
 #include "tests/support/pty/harness.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make install's tree: staged in a DESTDIR, it must work where it lies, since the program
 // finds its fonts beside its own bin directory.
 #include <fcntl.h>

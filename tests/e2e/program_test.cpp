@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BORVANTE on a pseudo-terminal: its screens, keys, output files, options and
 // configuration file, as a user at a Linux terminal meets them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Safe in any directory, end to end on the pty: links planted by another user, FIFOs,
 // terminals and devices where files should be, and stray signals change no file outside
 // what the user asked for, hang nothing past a Ctrl-C and leave the terminal sane.

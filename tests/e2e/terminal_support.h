@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program's screen should look like, compared with what a terminal of any
 // size shows of it: the top-left part that fits, blanks beyond the 80 x 25 screen.
 #pragma once

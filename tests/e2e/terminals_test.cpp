@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program at home in every terminal: the key forms each family sends, resizes,
 // small terminals, colour modes, locales, redirected output and no terminal at all.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program under the terminfo entries of the terminals users run: where the entry has
 // bce and the erases (xterm-256color, linux) areas of one background are erased and runs
 // repeated, where it has not (screen, vt100) every cell is written; the terminal shows the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fonts made on the spot for the tests: small, with glyphs whose banners are easy to predict.
 #pragma once
 

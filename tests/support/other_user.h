@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Another local user for the tests of shared directories: a forked child that takes
 // another uid and gid (which only root may give it), and a directory as /tmp is, sticky
 // and world-writable, inside the scratch directory.

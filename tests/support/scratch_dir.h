@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scratch directories and byte-exact files for the tests, the bench and the fuzz targets.
 #pragma once
 

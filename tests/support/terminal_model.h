@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A strict model of a terminal with deferred wrap (xterm, VTE, the Linux console): it
 // applies the renderer's bytes and records anything a real terminal would get wrong - a
 // scroll, a relative move or an erase while the position is undefined after the last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Doit and DoubleWrite: the banner in the output file and on the screen.
 #include "program_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // borvante-banner's parts: typed text to codes, wrapping, the drawing against the
 // program's own Doit, cropping and half blocks, encodings, the command line, and whole
 // runs on files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // borvante-fnt --cfg: three UTF-8 characters as the three bytes of BORVANTE.CFG, which the
 // program reads back as its space, shadow and fill.
 #include "tools/fnt/cfgchars.h"

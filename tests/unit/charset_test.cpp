@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input charset conversion: what the key decoder gets from a non-UTF-8 terminal.
 #include "platform/charset.h"
 

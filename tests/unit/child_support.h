@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running a piece of a test in a child process, for faults whose failure is a wait
 // without end or a process-wide change: the test binary neither hangs nor inherits it.
 #pragma once

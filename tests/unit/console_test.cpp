@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console on the cell buffer: writes, wrap, scroll, the window, breaks and ReadKey.
 #include <gtest/gtest.h>
 

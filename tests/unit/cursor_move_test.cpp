@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/cursor_move.h"
 
 #include <gtest/gtest.h>

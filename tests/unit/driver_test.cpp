@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program_support.h"
 
 using testing_support::ProgramTest;

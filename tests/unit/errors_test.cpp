@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ERRORS: the descriptions, HEX and the framed report at the program's end.
 #include <gtest/gtest.h>
 

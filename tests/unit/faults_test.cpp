@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults in every file the program writes or reads: a full disk, a file size limit, a
 // place where nothing can be created, a directory or a device where a file should be, a
 // file that cannot be opened after it was found. The run goes on, and nothing already

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The retrying opens and reads: a signal that asks the program to stop ends them, any
 // other signal is retried.
 #include "platform/fdio.h"

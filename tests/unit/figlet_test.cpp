@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // borvante-fnt --flf and --tlf: the real figlet and toilet, given the exported font, draw
 // the same pixels as the program's banner, accented letters and box drawing included.
 #include "tools/fnt/figlet.h"

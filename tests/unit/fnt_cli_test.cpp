@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // borvante-fnt's command line (getopt_long: bundled options, attached values, what goes
 // together) and its summary of the codes a conversion left empty.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // borvante-fnt --install: fonts converted or copied into $XDG_DATA_HOME/borvante, where
 // the program's own search finds them from any directory.
 #include "tools/fnt/install.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The font name, the search for the font, and the .FNT read by its size.
 #include "program_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The font converter: PSF1/PSF2 (plain and gzip), BDF and PCF, CP437 mapping, and that a
 // failed conversion writes nothing.
 #include <gtest/gtest.h>

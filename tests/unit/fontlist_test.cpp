@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // borvante-fnt --list: every .FNT along the program's own search path, in its order, and
 // which of them a name really loads.
 #include "tools/fnt/fontlist.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key decoder: terminal bytes to PC keystrokes.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PARACAJA: the double-line pieces and the frames HacerCaja draws.
 #include <gtest/gtest.h>
 

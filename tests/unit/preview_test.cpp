@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The font preview of borvante-fnt: fonts found and drawn as the program does, in UTF-8.
 #include "tools/fnt/preview.h"
 

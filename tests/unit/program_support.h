@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program object on a test machine, in a scratch directory.
 #pragma once
 

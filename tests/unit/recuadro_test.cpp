@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text box: its frame, its editing keys and what it gives back.
 #include <gtest/gtest.h>
 

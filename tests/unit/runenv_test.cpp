@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/runenv.h"
 
 #include <gtest/gtest.h>

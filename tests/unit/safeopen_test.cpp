@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output file in a directory shared with others: links planted by another user are
 // not followed, nothing is created through a link, and a refusal says why.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signal set: flags, the wake descriptor, and putting the old actions back.
 #include "platform/signals.h"
 

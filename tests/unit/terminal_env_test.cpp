@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's environment and the render options it gives.
 #include "platform/terminal_env.h"
 

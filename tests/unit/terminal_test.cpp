@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tty backend on a pseudo-terminal: modes, writes, waits, signals and suspend.
 #include "platform/terminal.h"
 

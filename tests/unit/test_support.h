@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the unit tests: a machine with a scripted keyboard, and screen reading.
 #pragma once
 

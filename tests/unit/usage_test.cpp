@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the command line answers alone: which request, which language, the texts, and
 // what happens when they cannot be written.
 #include "program/usage.h"

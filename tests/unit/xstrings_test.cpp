@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XSTRINGS: insert, delete and read back in the bounded text, positions clamped.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A banner's cells in the bytes asked for: CP437 or UTF-8 glyphs, CR LF or LF.
 #pragma once
 

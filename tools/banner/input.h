@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard input, line by line, as it comes: a reader on a terminal or a slow pipe gets
 // each banner as soon as its line is complete.
 #pragma once

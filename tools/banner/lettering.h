@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A banner as cells before it is written: what each cell shows, row by row. Drawn with
 // the program's own EmitBanner, then cropped or halved on request.
 #pragma once

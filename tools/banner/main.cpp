@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // borvante-banner: BORVANTE's lettering for scripts, pipes, chats and mail.
 #include <unistd.h>
 

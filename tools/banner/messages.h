@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What borvante-banner tells the user, in English, or in Spanish where the locale says so.
 #pragma once
 

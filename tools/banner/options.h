@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // borvante-banner's command line, read with getopt_long's conventions: bundled short
 // options, -wN and -w N, --width=N and --width N, -- before a text that begins with -.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/banner/run.h"
 
 #include <sys/ioctl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of borvante-banner once its command line is read: the font and the drawing
 // characters found, then every text drawn to standard output.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard output in large writes: banners are collected and written a buffer at a time.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/banner/text.h"
 
 #include "platform/cp437.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What is typed becomes CP437 codes, and a long text is wrapped into banners that fit.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing characters' codes: each character's own CP437 code, nothing near it.
 #include "tools/fnt/cfgchars.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BORVANTE.CFG from the three drawing characters typed in UTF-8.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // borvante-fnt's options: getopt_long, then the rules on which go together.
 #include "tools/fnt/cli.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // borvante-fnt's command line: what is asked for, read with getopt_long.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FIGlet 2 font files (flf2a, and toilet's tlf2a, the same layout in UTF-8).
 #include "tools/fnt/figlet.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A .FNT as a FIGlet font: figlet's .flf and toilet's .tlf, drawn as BORVANTE draws.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The converter: font files read whole, parsed by their format, built into a .FNT.
 #include "tools/fnt/fontconv.h"
 

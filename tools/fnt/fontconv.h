@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converts console and X11 bitmap fonts (PSF1, PSF2, BDF, PCF) into BORVANTE's .FNT format:
 // a 16-byte header, then the 256 glyphs of code page 437 in code order, one byte per
 // pixel row, bit 7 the leftmost pixel.

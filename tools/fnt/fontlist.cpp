@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The font listing: each search directory's .FNT files, and which one a name loads.
 #include "tools/fnt/fontlist.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every .FNT the program can load, found along its own search path, drawn for --list.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --install: the sources converted (or .FNT files copied) into the user's font directory.
 #include "tools/fnt/install.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fonts put in the user's own font directory, where the program finds them from anywhere.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // borvante-fnt: converts console (PSF) and X11 (BDF, PCF) bitmap fonts into BORVANTE .FNT
 // fonts, installs, lists and shows them, exports them for figlet and toilet, and writes
 // BORVANTE.CFG.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The summary and the list of the codes left without a glyph.
 #include "tools/fnt/missing.h"
 

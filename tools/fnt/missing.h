@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CP437 codes a conversion left empty, told as the user reads them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The font preview: a .FNT found and read as the program does, drawn in UTF-8.
 #include "tools/fnt/preview.h"
 

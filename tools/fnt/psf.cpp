@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console font readers: PSF1 and PSF2, with their Unicode tables.
 #include <cstdio>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X11 bitmap font reader: BDF and PCF through FreeType, each glyph placed in the
 // font's character cell.
 #include <ft2build.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end harness: runs a program on a pseudo-terminal and reads its screen
 // through libvterm, the way a user's terminal would show it.
 //
