@@ -42,10 +42,8 @@ void Machine::Update() {
 
 // The stop stays pending on the way out: a file that would keep the exit chain waiting
 // (a FIFO nobody reads) gives up at once instead of waiting for another Ctrl-C.
-void Machine::CheckBreak() {
-  if (ending) return;  // the exit chain is already running
-  int stop = g_pendingStop;
-  if (stop == kNoStop) return;
+void Machine::Stop() {
+  const int stop = g_pendingStop;
   ending = true;  // the echo below is a console write too
   if (stop == kBreak) {
     crt.Write("^C");

@@ -47,10 +47,15 @@ class Machine {
   Keystroke WaitKey();
   // Shows the buffer on the display, if there is one.
   void Update();
-  // Acts upon a pending Ctrl-C, SIGTERM or SIGHUP: ends the program with code 255.
-  void CheckBreak();
+  // Acts upon a pending Ctrl-C, SIGTERM or SIGHUP: ends the program with code 255. Every
+  // console write asks, so the question is answered here without a call.
+  void CheckBreak() {
+    if (g_pendingStop != kNoStop && !ending) Stop();
+  }
 
  private:
+  [[noreturn]] void Stop();  // CheckBreak's work once a stop is pending
+
   Machine* previous_;
 };
 

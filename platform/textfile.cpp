@@ -345,6 +345,13 @@ uint8_t TextFile::ReadChar() {
 }
 
 bool TextFile::Write(uint8_t c) {
+  // A banner comes one character at a time: while the buffer has room the byte goes
+  // straight into it, as Put would put it there.
+  if (impl_ && impl_->mode == Impl::Mode::kOutput && !impl_->console && !impl_->device &&
+      impl_->pos < kBufferSize) {
+    impl_->buf[impl_->pos++] = static_cast<char>(c);
+    return true;
+  }
   const char b = static_cast<char>(c);
   return Write(std::string_view(&b, 1));
 }

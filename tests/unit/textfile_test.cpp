@@ -574,3 +574,24 @@ TEST_F(TextFileKinds, ANamedTerminalGoesThroughTheConsole) {
 
 }  // namespace
 }  // namespace platform
+
+// A banner goes to its file a character at a time: the bytes are those one whole write
+// would give, across the buffer's end and on a device as well.
+TEST(TextFileBytes, OneAtATimeEqualsAllAtOnce) {
+  testing_support::TempDir dir("textfile-bytes");
+  std::string bytes;
+  for (int i = 0; i < 10000; ++i) bytes += static_cast<char>(i * 7 % 256);
+  for (const char* name : {"whole", "single"}) {
+    platform::TextFile f;
+    f.Assign(dir.path() + "/" + name);
+    ASSERT_TRUE(f.Rewrite());
+    if (std::string_view(name) == "whole") {
+      EXPECT_TRUE(f.Write(bytes));
+    } else {
+      for (char c : bytes) EXPECT_TRUE(f.Write(static_cast<uint8_t>(c)));
+    }
+    EXPECT_TRUE(f.Close());
+  }
+  EXPECT_EQ(testing_support::ReadFile(dir.path() + "/single"), bytes);
+  EXPECT_EQ(testing_support::ReadFile(dir.path() + "/whole"), bytes);
+}
