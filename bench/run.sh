@@ -61,4 +61,16 @@ set +e
   tee "$BUILD/bench-report.txt"
 status=${PIPESTATUS[0]}
 set -e
+
+# The two benches of their own: borvante-banner beside figlet and toilet, and the
+# insertion into a 100 MB message beside cp. Each prints its figures beside its targets.
+for part in banner golded; do
+  echo
+  echo "== bench/$part.sh"
+  set +e
+  bash "bench/$part.sh" | tee -a "$BUILD/bench-report.txt"
+  part_status=${PIPESTATUS[0]}
+  set -e
+  [ "$part_status" -ne 0 ] && [ "$status" -eq 0 ] && status=$part_status
+done
 exit "$status"

@@ -30,6 +30,8 @@ ssize_t ReadAt(int fd, char* dst, size_t n, off_t at) {
 
 // Copies the message's bytes to the new version without bringing them here: in the
 // kernel (which may even share the blocks), by hand where it cannot.
+constexpr size_t kWriteBack = size_t{8} << 20;  // bytes copied between two starts of write-back
+
 class Copier {
  public:
   Copier(int in, int out) : in_(in), out_(out) {}
@@ -40,7 +42,11 @@ class Copier {
     const bool toEnd = length == MessageRewrite::kToEnd;
     while (toEnd || length > 0) {
       const size_t want = static_cast<size_t>(std::min<uint64_t>(length, kChunk * 1024));
-      ssize_t r = kernel_ ? ::copy_file_range(in_, &pos, out_, nullptr, want, 0) : -1;
+      const size_t piece = std::min<size_t>(want, kWriteBack);
+      ssize_t r = kernel_ ? ::copy_file_range(in_, &pos, out_, nullptr, piece, 0) : -1;
+      // The copy goes to the disk while the rest is copied: the flush before the rename
+      // then waits for little.
+      if (r > 0) ::sync_file_range(out_, 0, 0, SYNC_FILE_RANGE_WRITE);
       if (r < 0 && kernel_ && errno == EINTR) continue;
       if (r < 0 && kernel_ && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return Failed(Step::kWrite);
