@@ -147,25 +147,6 @@ std::string ScreenRenderer::MoveTo(int row, int col, const Screen& screen, bool 
   return bytes;
 }
 
-// ---- cursor style -------------------------------------------------------------------
-
-bool ScreenRenderer::ShapeHidden(uint16_t shape) {
-  int start = shape >> 8, end = shape & 0xFF;
-  return (start & 0x20) != 0 || (start & 0x1F) > (end & 0x1F);
-}
-
-std::string_view ScreenRenderer::CursorStyle(uint16_t shape) const {
-  if (ShapeHidden(shape)) return {};
-  int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
-  bool block = start <= 1 && end >= 6;
-  if (opt_.cursor == CursorDialect::kLinux) return block ? "\x1b[?6c" : "\x1b[?2c";
-  return block ? "\x1b[1 q" : "\x1b[3 q";  // blinking, as the PC's cursor was
-}
-
-std::string_view ScreenRenderer::DefaultCursorStyle() const {
-  return opt_.cursor == CursorDialect::kLinux ? "\x1b[?0c" : "\x1b[0 q";
-}
-
 // ---- the view and the erases --------------------------------------------------------
 
 ScreenRenderer::View ScreenRenderer::ViewFor(const Screen& screen) const {
@@ -413,7 +394,7 @@ std::string ScreenRenderer::Update(Screen& screen) {
   out += body;
 
   if (screen.cursorShapeSet && !hiddenShape) {
-    const std::string_view style = CursorStyle(screen.cursorShape);
+    const std::string_view style = CursorStyle(opt_.cursor, screen.cursorShape);
     if (style != styleSent_) {
       out += style;
       styleSent_ = style;
@@ -441,7 +422,7 @@ std::string ScreenRenderer::Finish(const Screen& screen) {
   std::string out = "\x1b[0m";
   held_.sgr = Pen{};
   if (!styleSent_.empty()) {
-    out += DefaultCursorStyle();
+    out += DefaultCursorStyle(opt_.cursor);
     styleSent_ = {};
   }
   if (opt_.rows > 0 && opt_.cols > 0) {
@@ -455,7 +436,7 @@ std::string ScreenRenderer::Finish(const Screen& screen) {
 }
 
 std::string ScreenRenderer::ResetSequence() const {
-  return "\x1b[0m" + std::string(DefaultCursorStyle()) + std::string(kShow);
+  return "\x1b[0m" + std::string(DefaultCursorStyle(opt_.cursor)) + std::string(kShow);
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/cursor_move.h"
+#include "platform/cursor_style.h"
 #include "platform/terminfo.h"
 #include "platform/video.h"
 
@@ -22,11 +23,6 @@ enum class ColourMode {
 };
 
 enum class GlyphMode { kUtf8, kAscii };
-
-enum class CursorDialect {
-  kDecscusr,  // CSI n SP q, terminal emulators
-  kLinux,     // CSI ? n c, the Linux console
-};
 
 struct RenderOptions {
   ColourMode colour = ColourMode::kAnsi16;
@@ -149,9 +145,6 @@ class ScreenRenderer {
   std::string MoveTo(int row, int col, const Screen& screen, bool glyphFollows);
   std::optional<std::string> Bridge(int row, int fromCol, int toCol, const Screen& screen) const;
 
-  std::string_view CursorStyle(uint16_t shape) const;
-  std::string_view DefaultCursorStyle() const;
-  static bool ShapeHidden(uint16_t shape);
 
   int VisibleCols() const;
   int VisibleRows() const;
