@@ -28,10 +28,11 @@ test:
 install: programs
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
-# Removes what the last make install of this build tree put in place.
+# Removes what the last make install of this build tree put in place (the manifest names
+# the files without DESTDIR: give the same DESTDIR as to make install).
 uninstall:
 	@test -f $(BUILD)/install_manifest.txt || { echo "uninstall: no $(BUILD)/install_manifest.txt (run make install first)" >&2; exit 1; }
-	@while IFS= read -r f; do rm -f -- "$$f" && echo "removed $$f"; done < $(BUILD)/install_manifest.txt
+	@while IFS= read -r f || [ -n "$$f" ]; do if [ -e "$(DESTDIR)$$f" ] || [ -L "$(DESTDIR)$$f" ]; then rm -f -- "$(DESTDIR)$$f" && echo "removed $(DESTDIR)$$f"; fi; done < $(BUILD)/install_manifest.txt
 	@-rmdir --ignore-fail-on-non-empty "$(DESTDIR)$(PREFIX)/share/borvante" "$(DESTDIR)$(PREFIX)/share/doc/borvante" 2>/dev/null
 
 bench:
