@@ -69,17 +69,32 @@ int OpenAtRetry(int dir, const char* name, int flags, mode_t mode) {
 
 // O_NONBLOCK keeps the open of a FIFO or a device from waiting; a regular file then
 // loses it again, so that its reads are the plain ones.
-int OpenRegular(const std::string& path) {
-  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  const int fd = OpenRetry(path.c_str(), kFlags);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::fcntl(fd, F_SETFL, kFlags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
+int OpenPlainFile(int dir, const std::string& name, int flags, struct stat& st) {
+  if (!Usable(name)) {
     errno = ENOENT;
     return -1;
   }
+  const int fd = OpenAtRetry(dir, name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int error = 0;
+  if (::fstat(fd, &st) != 0)
+    error = errno;
+  else if (!S_ISREG(st.st_mode))
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  else if (!(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    error = errno;
+  if (error != 0) {
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+int OpenRegular(const std::string& path) {
+  struct stat st;
+  const int fd = OpenPlainFile(AT_FDCWD, path, O_RDONLY, st);
+  if (fd < 0 && (errno == EISDIR || errno == EINVAL)) errno = ENOENT;  // no file: not found
   return fd;
 }
 

@@ -3,6 +3,8 @@
 // only while no stop is pending, and waits that a stop cuts short.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <sys/types.h>
 
 #include <cstddef>
@@ -18,9 +20,14 @@ bool Usable(std::string_view name);
 int OpenRetry(const char* path, int flags, mode_t mode = 0);
 int OpenAtRetry(int dir, const char* name, int flags, mode_t mode = 0);
 
-// Opens a file that must be a regular file (a font, the configuration) for reading.
-// Opening does not wait, whatever the entry is; anything but a regular file counts as
-// not found (-1, ENOENT).
+// Opens `name` in directory `dir` (AT_FDCWD: the current one) as a plain file; `flags`
+// may ask O_NOFOLLOW, O_APPEND and so on. The open itself cannot block, so a FIFO or a
+// terminal planted under the name never holds the run; anything but a regular file is
+// refused (EISDIR for a directory, EINVAL for the rest). Fills `st`; -1 with errno set.
+int OpenPlainFile(int dir, const std::string& name, int flags, struct stat& st);
+
+// A file that must be a regular file (a font, the configuration), opened for reading as
+// OpenPlainFile does; anything but a regular file counts as not found (-1, ENOENT).
 int OpenRegular(const std::string& path);
 
 // Reads up to `n` bytes; -1 on a failure before any byte came (EINTR: a stop is pending).

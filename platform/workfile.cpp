@@ -106,28 +106,6 @@ bool OwnFile::Hold(int fd) {
   return true;
 }
 
-int OpenPlainFile(int dir, const std::string& name, int flags, struct stat& st) {
-  if (!Usable(name)) {
-    errno = ENOENT;
-    return -1;
-  }
-  const int fd = OpenAt(dir, name.c_str(), flags | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return -1;
-  int error = 0;
-  if (::fstat(fd, &st) != 0)
-    error = errno;
-  else if (!S_ISREG(st.st_mode))
-    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  else if (!(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-    error = errno;
-  if (error != 0) {
-    ::close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
-}
-
 int CreateOwnFile(int dir, const std::string& name) {
   if (!Usable(name)) {
     errno = ENOENT;

@@ -50,11 +50,6 @@ struct OwnFile {
   bool Hold(int fd);
 };
 
-// Opens `name` in directory `dir` (AT_FDCWD: the current one) as a plain file; `flags`
-// may ask O_NOFOLLOW, O_APPEND and so on. The open itself cannot block, so a FIFO or a
-// terminal planted under the name never holds the run; anything but a regular file is
-// refused (EISDIR for a directory, EINVAL for the rest). Fills `st`; -1 with errno set.
-int OpenPlainFile(int dir, const std::string& name, int flags, struct stat& st);
 
 // Creates `name` in `dir` as a new file of this run's, open for writing: never an entry
 // that is there already (EEXIST), never through a link, mode 0600.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fdio.h"
 #include "tests/support/other_user.h"
 #include "test_support.h"
 
