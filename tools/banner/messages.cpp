@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "program/usage.h"
+
 namespace bannertool {
 
 namespace {
@@ -100,13 +102,7 @@ Text TextOf(Msg msg) {
 
 }  // namespace
 
-Lang LangFromEnv() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return std::string_view(value).starts_with("es") ? Lang::kSpanish : Lang::kEnglish;
-  }
-  return Lang::kEnglish;
-}
+Lang LangFromEnv() { return borvante::SpanishMessages() ? Lang::kSpanish : Lang::kEnglish; }
 
 std::string Say(Lang lang, Msg msg, std::initializer_list<std::string_view> args) {
   const Text text = TextOf(msg);
