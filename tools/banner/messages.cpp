@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tools/banner/messages.h"
 
-#include <cstdlib>
 
 #include "program/usage.h"
 
