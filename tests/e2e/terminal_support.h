@@ -18,6 +18,11 @@
 
 namespace e2e::terminals {
 
+// Where the program's screen puts things, as 1-based rows and columns.
+inline constexpr int kBoxRow = 8;
+inline constexpr int kBoxCol = 35;  // first cell of the text area
+inline const std::string kPrompt = " Pulse una tecla para continuar...";
+
 // How the terminal is expected to show colours.
 enum class Shown {
   kColour,      // PC colours, compared by what they look like

@@ -25,9 +25,6 @@ namespace {
 using namespace e2e;
 using namespace e2e::terminals;
 
-constexpr int kBoxRow = 8;
-constexpr int kBoxCol = 35;  // first cell of the text area
-const std::string kPrompt = " Pulse una tecla para continuar...";
 
 TermSession::Options Program(TermSession::Options o = {}) {
   o.program = BorvanteBin();

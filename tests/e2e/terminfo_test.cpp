@@ -17,9 +17,6 @@ namespace {
 using namespace e2e;
 using namespace e2e::terminals;
 
-constexpr int kBoxRow = 8;
-constexpr int kBoxCol = 35;  // first cell of the text area
-const std::string kPrompt = " Pulse una tecla para continuar...";
 const std::string kText = "A\xC3\xB1o 1994";  // Año 1994: eight cells
 
 // One of the screens a run goes through, as the terminal shows it.
