@@ -11,35 +11,15 @@
 #include <vector>
 
 #include "tests/e2e/borvante_support.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
 using namespace borvante_e2e;
+using testing_support::RunCommand;
 namespace fs = std::filesystem;
 
 std::string FntBin() { return (fs::path(BorvanteBin()).parent_path() / "borvante-fnt").string(); }
-
-// Runs `argv` in `cwd` with `env` added; its output in `log`. The exit status, or -1.
-int RunIn(const std::vector<std::string>& argv, const std::string& cwd, const std::map<std::string, std::string>& env,
-          const std::string& log) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::chdir(cwd.c_str()) != 0) _exit(126);
-    ::dup2(fd, 1);
-    ::dup2(fd, 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // An X11 BDF font of 8 x 2 cells whose H is "##....##" over "..####..".
 constexpr const char* kBdf =
@@ -55,13 +35,13 @@ TEST(FntInstall, AnInstalledFontIsDrawnFromAnyDirectory) {
   const std::map<std::string, std::string> env = {{"XDG_DATA_HOME", scratch / "data"},
                                                   {"XDG_DATA_DIRS", scratch / "empty"},
                                                   {"PATH", scratch / "empty"}};
-  ASSERT_EQ(RunIn({FntBin(), "-q", "--install", "--name", "mia", scratch / "src/mia.bdf"}, scratch / "src", env,
-                scratch / "install.log"),
+  ASSERT_EQ(RunCommand({FntBin(), "-q", "--install", "--name", "mia", scratch / "src/mia.bdf"}, scratch / "install.log",
+                       env, scratch / "src"),
             0)
       << scratch.Read("install.log").value_or("");
   EXPECT_TRUE(scratch.Exists("data/borvante/MIA.FNT"));
 
-  ASSERT_EQ(RunIn({FntBin(), "--list", "H"}, scratch / "elsewhere", env, scratch / "list.log"), 0);
+  ASSERT_EQ(RunCommand({FntBin(), "--list", "H"}, scratch / "list.log", env, scratch / "elsewhere"), 0);
   const std::string list = scratch.Read("list.log").value_or("");
   EXPECT_NE(list.find("MIA.FNT  8 × 2  " + (scratch / "data/borvante") + "\n██    ██\n  ████\n"), std::string::npos)
       << list;

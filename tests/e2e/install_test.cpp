@@ -13,36 +13,16 @@
 #include <vector>
 
 #include "tests/support/pty/harness.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
 using namespace e2e;
 namespace fs = std::filesystem;
+using testing_support::RunCommand;
 
 // The build directory is where BORVANTE_BIN's bin directory lies.
 std::string BuildDir() { return fs::path(BorvanteBin()).parent_path().parent_path().string(); }
-
-// Runs `argv` with DESTDIR set (when given), its output in `log`; the exit status, or -1.
-int RunCommand(const std::vector<std::string>& argv, const std::string& log, const std::string& destdir = {}) {
-  pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    if (!destdir.empty()) ::setenv("DESTDIR", destdir.c_str(), 1);
-    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) {
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class InstalledTree : public ::testing::Test {
  protected:
@@ -54,7 +34,7 @@ class InstalledTree : public ::testing::Test {
     int lock = ::open(BuildDir().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(lock, 0) << BuildDir();
     ::flock(lock, LOCK_EX);
-    const int status = RunCommand({"cmake", "--install", BuildDir(), "--prefix", "/usr"}, log, root);
+    const int status = RunCommand({"cmake", "--install", BuildDir(), "--prefix", "/usr"}, log, {{"DESTDIR", root}});
     ::close(lock);
     ASSERT_EQ(status, 0) << ReadFile(log).value_or("(no log)");
   }

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 
 #include "tests/e2e/borvante_support.h"
 #include "tests/support/other_user.h"
+#include "tests/support/spare_pty.h"
 
 namespace {
 
@@ -49,28 +49,6 @@ testing::AssertionResult EndedInOrder(const ExitStatus& status, int code) {
   if (status.kind == ExitStatus::Kind::Exited && status.code == code) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "the run did not end with " << code << ": " << status.ToString();
 }
-
-// A pseudo-terminal of the test's own, apart from the program's.
-struct OtherPty {
-  int master = -1, slave = -1;
-  std::string name;
-  OtherPty() {
-    char path[128];
-    if (openpty(&master, &slave, path, nullptr, nullptr) == 0) name = path;
-    fcntl(master, F_SETFL, O_NONBLOCK);
-  }
-  ~OtherPty() {
-    close(slave);
-    close(master);
-  }
-  std::string Received() const {
-    std::string got;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(master, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
-    return got;
-  }
-};
 
 TEST(SharedDirectory, AnotherUsersLinksChangeNothing) {
   if (geteuid() != 0) GTEST_SKIP() << "a second user needs root";
@@ -109,7 +87,7 @@ TEST(SharedDirectory, AnotherUsersLinksChangeNothing) {
 // A FIFO, a terminal or a device where NORMAL.FNT or BORVANTE.CFG is expected is passed
 // over: the ones along PATH are used, and nothing waits or reads the user's keys.
 TEST(OddFiles, WhatIsNoFileIsPassedOverAndNothingWaits) {
-  OtherPty other;
+  testing_support::SparePty other;
   ASSERT_FALSE(other.name.empty());
   std::optional<int> peer;  // a FIFO's writer that never writes
   struct Case {
@@ -188,7 +166,7 @@ TEST(OddFiles, AFifoAsOutputFileHangsNothing) {
 // The output file turns out to be a terminal: the banner goes through the console, as
 // with a bare /f on the terminal, even when BORVANTE.CFG holds a terminal reset.
 TEST(OddFiles, ATerminalAsOutputFileGetsNoRawByte) {
-  OtherPty other;
+  testing_support::SparePty other;
   ASSERT_FALSE(other.name.empty());
   auto screenOf = [](const std::vector<std::string>& args, const std::function<void(ScratchDir&)>& make,
                      std::string* raw) {

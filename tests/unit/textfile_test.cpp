@@ -23,6 +23,7 @@
 #include "platform/machine.h"
 #include "child_support.h"
 #include "test_support.h"
+#include "tests/support/spare_pty.h"
 
 namespace platform {
 namespace {
@@ -363,33 +364,8 @@ TEST_F(TextFileTest, EmptyNameReadsStandardInput) {
   EXPECT_NE(fcntl(STDIN_FILENO, F_GETFD), -1);
 }
 
-// A pseudo-terminal pair, closed at the end of the scope.
-struct Pty {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  int slave = -1;
-  Pty() {
-    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
-      slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    if (master >= 0) fcntl(master, F_SETFL, O_NONBLOCK);
-  }
-  ~Pty() {
-    if (slave >= 0) close(slave);
-    if (master >= 0) close(master);
-  }
-  // What reached the terminal itself, waiting up to `waitMs` for the first bytes.
-  std::string Sent(int waitMs) const {
-    pollfd p{master, POLLIN, 0};
-    poll(&p, 1, waitMs);
-    std::string got;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(master, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
-    return got;
-  }
-};
-
 TEST_F(TextFileTest, StandardOutputOnATerminalGoesThroughTheConsole) {
-  Pty pty;
+  testing_support::SparePty pty;
   ASSERT_GE(pty.slave, 0);
   Machine m;
   m.crt.TextAttr = 0x1F;
@@ -407,7 +383,7 @@ TEST_F(TextFileTest, StandardOutputOnATerminalGoesThroughTheConsole) {
   EXPECT_EQ(m.screen.Char(6, 2), 0xDB);
   EXPECT_EQ(m.screen.Attr(4, 2), 0x1F);
   EXPECT_EQ(m.screen.Char(0, 3), 'C');  // CR LF moved the cursor to the next row's start
-  EXPECT_EQ(pty.Sent(0), "");  // nothing reached the terminal itself
+  EXPECT_EQ(pty.Received(0), "");  // nothing reached the terminal itself
 
   // Without a console the bytes go to the terminal as to any other device.
   {
@@ -417,7 +393,7 @@ TEST_F(TextFileTest, StandardOutputOnATerminalGoesThroughTheConsole) {
     results = {t.Rewrite(), !t.ToConsole(), t.Write("D"), t.Close()};
   }
   EXPECT_EQ(results, std::vector<bool>(4, true));
-  EXPECT_EQ(pty.Sent(2000), "D");
+  EXPECT_EQ(pty.Received(2000), "D");
   EXPECT_EQ(m.screen.cursorCol, 1);  // and nothing to the screen
   EXPECT_EQ(m.screen.cursorRow, 3);
 }
@@ -461,9 +437,9 @@ class TextFileKinds : public ::testing::Test {
 TEST_F(TextFileKinds, ReadingANamedFileTakesOnlyARegularFile) {
   ASSERT_EQ(mkfifo("NOPEER", 0600), 0);
   ASSERT_EQ(mkfifo("SILENT", 0600), 0);
-  Pty pty;
+  testing_support::SparePty pty;
   ASSERT_GE(pty.slave, 0);
-  fs::create_symlink(ptsname(pty.master), "TTY");
+  fs::create_symlink(pty.name, "TTY");
   fs::create_symlink("/dev/zero", "ZERO");
   const int status = InChildWithin([] {
     const int peer = open("SILENT", O_RDWR | O_NONBLOCK);  // a writer that sends nothing
@@ -542,9 +518,9 @@ TEST_F(TextFileKinds, AWriteThatWaitsForAReaderEndsAtABreak) {
 // A name that leads to a terminal is written as a bare /f on the terminal is: through the
 // console, never to the terminal raw (/f/dev/tty, a pty's slave, a link to either).
 TEST_F(TextFileKinds, ANamedTerminalGoesThroughTheConsole) {
-  Pty pty;
+  testing_support::SparePty pty;
   ASSERT_GE(pty.slave, 0);
-  const std::string slave = ptsname(pty.master);
+  const std::string slave = pty.name;
   fs::create_symlink(slave, "BORVANTE.TXT");
   for (const std::string& name : {slave, std::string("borvante.txt")}) {
     for (bool append : {true, false}) {
@@ -558,7 +534,7 @@ TEST_F(TextFileKinds, ANamedTerminalGoesThroughTheConsole) {
       EXPECT_TRUE(t.WriteLn());
       EXPECT_TRUE(t.Close());
       EXPECT_EQ(seen, "\x1B\x1B" "c\xDB\r\n");
-      EXPECT_EQ(pty.Sent(50), "");
+      EXPECT_EQ(pty.Received(50), "");
     }
   }
   // A device that is no terminal is written as it is.
