@@ -52,6 +52,11 @@ std::string RunEnv::DataDir() const {
   return prefix + "/share/borvante";
 }
 
+std::string EnvValue(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
 std::string GetEnv(std::string_view name) {
   const std::string key = UpCase(name.substr(0, kMaxEnvName));
   if (key.empty() || key.find('\0') != std::string::npos || key.find('=') != std::string::npos) return {};

@@ -26,6 +26,9 @@ struct RunEnv {
 // characters and upper-cased before the exact match.
 std::string GetEnv(std::string_view name);
 
+// A variable's whole value as the system has it (no DOS rules), empty when unset.
+std::string EnvValue(const char* name);
+
 // $XDG_CONFIG_HOME/borvante, or ~/.config/borvante; empty without a home.
 std::string ConfigDir();
 

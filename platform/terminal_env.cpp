@@ -9,16 +9,11 @@
 
 #include "platform/ascii.h"
 #include "platform/charset.h"
+#include "platform/runenv.h"
 
 namespace platform {
 
 namespace {
-
-// An environment variable's value, empty when it is not set.
-std::string Variable(const char* name) {
-  const char* v = std::getenv(name);
-  return std::string(v ? v : "");
-}
 
 // The locale's name says UTF-8 even when that locale is not installed.
 bool NamesUtf8(const std::string& name) {
@@ -28,9 +23,9 @@ bool NamesUtf8(const std::string& name) {
 
 // The character set of the locale that LC_CTYPE takes from the environment.
 std::string LocaleCodeset() {
-  std::string name = Variable("LC_ALL");
-  if (name.empty()) name = Variable("LC_CTYPE");
-  if (name.empty()) name = Variable("LANG");
+  std::string name = EnvValue("LC_ALL");
+  if (name.empty()) name = EnvValue("LC_CTYPE");
+  if (name.empty()) name = EnvValue("LANG");
   // A name that says UTF-8 is UTF-8 whether or not the locale is installed (the terminal
   // goes by it too), so the locale need not be loaded for it.
   if (NamesUtf8(name)) return "UTF-8";
@@ -48,9 +43,9 @@ std::string LocaleCodeset() {
 
 TerminalEnv TerminalEnv::FromProcess() {
   TerminalEnv env;
-  env.term = Variable("TERM");
-  env.colorterm = Variable("COLORTERM");
-  env.noColor = !Variable("NO_COLOR").empty();
+  env.term = EnvValue("TERM");
+  env.colorterm = EnvValue("COLORTERM");
+  env.noColor = !EnvValue("NO_COLOR").empty();
   env.codeset = LocaleCodeset();
   env.caps = ReadTermCaps(env.term);
   return env;

@@ -6,6 +6,7 @@
 
 #include "borvante_version.h"
 #include "program/reasons.h"
+#include "platform/runenv.h"
 
 namespace borvante {
 
@@ -92,11 +93,6 @@ constexpr std::string_view kUsageSpanish =
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-std::string_view Variable(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
 }  // namespace
 
 CommandLineRequest ReadRequest(const std::vector<std::string>& args) {
@@ -114,7 +110,9 @@ bool SpanishMessages(std::string_view lcAll, std::string_view lcMessages, std::s
   return false;
 }
 
-bool SpanishMessages() { return SpanishMessages(Variable("LC_ALL"), Variable("LC_MESSAGES"), Variable("LANG")); }
+bool SpanishMessages() {
+  return SpanishMessages(platform::EnvValue("LC_ALL"), platform::EnvValue("LC_MESSAGES"), platform::EnvValue("LANG"));
+}
 
 std::string UsageText(bool spanish, std::string_view dataDir) {
   std::string text(spanish ? kUsageSpanish : kUsageEnglish);
