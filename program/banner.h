@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <type_traits>
 
 namespace borvante {
 
@@ -17,16 +16,11 @@ struct BannerStyle {
 
 // Hands every character of the banner of `text` to `emit`, in order: for each glyph row,
 // 8 characters a glyph (9 in shadow mode), then CR and LF. `font` holds `rows` bytes a
-// character, 256 characters; bit 7 is the leftmost pixel. An `emit(c, lineEnd)` is also
-// told which characters are the row's CR and LF: a drawing character may have their codes.
+// character, 256 characters; bit 7 is the leftmost pixel. `emit(c, lineEnd)` is told
+// which characters are the row's CR and LF: a drawing character may have their codes.
 template <typename Emit>
 void EmitBanner(const uint8_t* font, int rows, std::string_view text, const BannerStyle& style, Emit&& emit) {
-  auto put = [&emit](uint8_t c, bool lineEnd = false) {
-    if constexpr (std::is_invocable_v<Emit&, uint8_t, bool>)
-      emit(c, lineEnd);
-    else
-      emit(c);
-  };
+  auto put = [&emit](uint8_t c, bool lineEnd = false) { emit(c, lineEnd); };
   for (int r = 0; r < rows; ++r) {
     for (char ch : text) {
       const uint8_t b = font[static_cast<uint8_t>(ch) * static_cast<size_t>(rows) + r];

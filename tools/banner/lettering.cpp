@@ -18,11 +18,11 @@ void Draw(const borvante::FontFile& font, std::string_view codes, bool shadow, L
   // The drawing characters are the cell values, so the cells are the program's characters.
   const borvante::BannerStyle cells{kFill, kShadow, kBlank, shadow};
   size_t row = 0;
-  borvante::EmitBanner(font.glyphs.data(), font.rows, codes, cells, [&](uint8_t c) {
-    if (c == 0x0A)
-      ++row;
-    else if (c != 0x0D)
+  borvante::EmitBanner(font.glyphs.data(), font.rows, codes, cells, [&](uint8_t c, bool lineEnd) {
+    if (!lineEnd)
       out.rows[row].push_back(static_cast<char>(c));
+    else if (c == 0x0A)
+      ++row;
   });
 }
 

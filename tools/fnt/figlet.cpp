@@ -24,9 +24,9 @@ constexpr std::array<uint8_t, 7> kDeutsch = {0x8E, 0x99, 0x9A, 0x84, 0x94, 0x81,
 std::vector<std::string> CharacterRows(const uint8_t* glyphs, int rows, uint8_t code, const borvante::BannerStyle& style) {
   std::vector<std::string> out(1);
   const char text[1] = {static_cast<char>(code)};
-  borvante::EmitBanner(glyphs, rows, std::string_view(text, 1), style, [&](uint8_t c) {
-    if (c == 0x0D) return;
-    if (c == 0x0A) {
+  borvante::EmitBanner(glyphs, rows, std::string_view(text, 1), style, [&](uint8_t c, bool lineEnd) {
+    if (lineEnd && c == 0x0D) return;
+    if (lineEnd) {
       out.emplace_back();
     } else if (c == style.space) {
       out.back() += kHardblank;

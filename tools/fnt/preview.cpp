@@ -21,9 +21,9 @@ void TrimSpaces(std::string& line) {
 std::vector<std::string> BannerRows(const LoadedFont& font, std::string_view text,
                                     const borvante::BannerStyle& style, bool trim) {
   std::vector<std::string> rows(1);
-  borvante::EmitBanner(font.glyphs.data(), font.rows, text, style, [&](uint8_t c) {
-    if (c == 0x0D) return;
-    if (c == 0x0A) {
+  borvante::EmitBanner(font.glyphs.data(), font.rows, text, style, [&](uint8_t c, bool lineEnd) {
+    if (lineEnd && c == 0x0D) return;
+    if (lineEnd) {
       if (trim) TrimSpaces(rows.back());
       rows.emplace_back();
       return;
