@@ -156,12 +156,18 @@ void InstallFaultHandlers(void (*finish)(int status), void (*emergency)()) {
   end.sa_handler = OnEndSignal;
   end.sa_flags = SA_RESETHAND | SA_ONSTACK;
   sigfillset(&end.sa_mask);  // nothing else runs while the terminal is put back
+  // A signal the program was started with ignored (nohup, a job's setting) stays so. It
+  // is put back right after the swap, which also tells the old action: asking first would
+  // cost a second call for each of these forty-odd signals. Blocked meanwhile, one that
+  // comes in between is dropped when it is ignored again, as it would have been.
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
   for (int sig : EndSignals()) {
     struct sigaction old {};
-    // A signal the program was started with ignored (nohup, a job's setting) stays so.
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    sigaction(sig, &end, nullptr);
+    if (sigaction(sig, &end, &old) == 0 && old.sa_handler == SIG_IGN) sigaction(sig, &old, nullptr);
   }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace platform

@@ -126,17 +126,17 @@ bool TerminalSignals::Install(SuspendHooks& hooks) {
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   for (int i = 0; i < kCount; ++i) {
     int sig = kSignalList[i];
-    struct sigaction old {};
-    sigaction(sig, nullptr, &old);
-    // A stop signal the program was started with ignored (nohup, a background job)
-    // stays ignored.
-    replaced_[i] = false;
-    if (old.sa_handler == SIG_IGN && sig != SIGWINCH && sig != SIGCONT) continue;
     struct sigaction sa {};
     sa.sa_handler = Handlers::For(sig);
     sa.sa_mask = TerminalSignalSet();
     sa.sa_flags = 0;  // no SA_RESTART: a blocked wait must return
     replaced_[i] = sigaction(sig, &sa, &saved_[i]) == 0;
+    // A stop signal the program was started with ignored (nohup, a background job) stays
+    // ignored: put back at once (the signals are blocked, so none came in between).
+    if (replaced_[i] && saved_[i].sa_handler == SIG_IGN && sig != SIGWINCH && sig != SIGCONT) {
+      sigaction(sig, &saved_[i], nullptr);
+      replaced_[i] = false;
+    }
   }
   return true;
 }
