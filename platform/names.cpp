@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -48,13 +49,12 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
 
 // Reads the entries of `dir` into `into`, with the directory's identity and times from
 // before the reading: a change while it is read shows at the next look. `keep`: the
-// listing is kept, and its directory pinned.
+// listing is kept, and its directory pinned by the descriptor it was read with.
 bool ReadListing(const std::string& dir, Listing& into, bool keep) {
   const int fd = OpenRetry(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
-  DIR* d = ::fstat(fd, &st) == 0 ? ::fdopendir(fd) : nullptr;
-  if (!d) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return false;
   }
@@ -64,19 +64,42 @@ bool ReadListing(const std::string& dir, Listing& into, bool keep) {
   into.mtime = st.st_mtim;
   into.ctime = st.st_ctim;
   into.names.clear();
-  while (struct dirent* e = ::readdir(d)) {
-    std::string_view entry(e->d_name);
-    if (entry != "." && entry != "..") into.names.emplace_back(entry);
+  // Read straight from the kernel: the C library's directory stream would ask the
+  // descriptor's flags and state again. Left uninitialised, the buffer's pages are only
+  // touched as far as the entries fill them.
+  constexpr size_t kBuffer = 32 * 1024;
+  const std::unique_ptr<char[]> buf(new char[kBuffer]);
+  bool read = true;
+  for (;;) {
+    const ssize_t n = ::getdents64(fd, buf.get(), kBuffer);
+    if (n == 0) break;
+    if (n < 0) {
+      read = false;
+      break;
+    }
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buf.get() + at);
+      at += e->d_reclen;
+      const std::string_view entry(e->d_name);
+      if (entry != "." && entry != "..") into.names.emplace_back(entry);
+    }
   }
-  if (keep && into.pin < 0) into.pin = ::fcntl(::dirfd(d), F_DUPFD_CLOEXEC, 0);
-  ::closedir(d);
-  return true;
+  if (read && keep && into.pin < 0) {
+    into.pin = fd;
+    return true;
+  }
+  ::close(fd);
+  return read;
 }
 
 // The entry of `dir` whose name equals `comp` ignoring the case of a to z; none if none.
-std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view comp) {
+// `st`: the directory's state, when the caller has just asked for it.
+std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view comp,
+                                            const struct stat* known = nullptr) {
   struct stat st;
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  if (known) st = *known;
+  else if (::stat(dir.c_str(), &st) != 0) return std::nullopt;
+  if (!S_ISDIR(st.st_mode)) return std::nullopt;
   Listing* listing = nullptr;
   for (Listing& l : g_kept)
     if (l.dev == st.st_dev && l.ino == st.st_ino) listing = &l;
@@ -120,11 +143,16 @@ bool IsRegularEntry(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-}  // namespace
-
-std::string ResolveName(std::string_view name) {
+// ResolveName's work; `found` tells whether the result names an existing entry, so that
+// a caller need not ask the system again about a name that is not there.
+std::string Resolve(std::string_view name, bool& found) {
   std::string whole(name);
-  if (!Usable(name) || Exists(whole)) return whole;  // the usual case: written exactly so
+  found = true;
+  if (!Usable(name) || Exists(whole)) {  // the usual case: written exactly so
+    found = Usable(name);
+    return whole;
+  }
+  found = false;
 
   // The next most usual: the directory is written exactly, only the last name differs.
   const size_t lastSlash = whole.rfind('/');
@@ -133,7 +161,8 @@ std::string ResolveName(std::string_view name) {
     const std::string parent = lastSlash == std::string::npos ? "." : lastSlash == 0 ? "/" : whole.substr(0, lastSlash);
     struct stat pst;
     if (::stat(parent.c_str(), &pst) == 0 && S_ISDIR(pst.st_mode)) {
-      const std::optional<std::string> match = FindIgnoringCase(parent, leaf);
+      const std::optional<std::string> match = FindIgnoringCase(parent, leaf, &pst);
+      found = match.has_value();
       if (lastSlash == std::string::npos) return match.value_or(whole);
       return whole.substr(0, lastSlash + 1) + match.value_or(leaf);
     }
@@ -171,10 +200,23 @@ std::string ResolveName(std::string_view name) {
     pos = slash + 1;
     first = false;
   }
+  // Not known for "." or ".." at the end: the system is asked.
+  found = matching;
   return out;
 }
 
-bool IsFileEntry(std::string_view name) { return Usable(name) && IsRegularEntry(ResolveName(name)); }
+}  // namespace
+
+std::string ResolveName(std::string_view name) {
+  bool found = false;
+  return Resolve(name, found);
+}
+
+bool IsFileEntry(std::string_view name) {
+  bool found = false;
+  const std::string resolved = Resolve(name, found);
+  return found && IsRegularEntry(resolved);
+}
 
 size_t ListingsMade() { return g_listingsMade; }
 
@@ -200,11 +242,16 @@ std::string FSearch(std::string_view name, std::string_view list, SearchCase pat
   const bool triedHere = name.find('/') == std::string_view::npos;
   size_t pos = 0;
   bool firstElement = true;
+  std::vector<std::string_view> seen;  // a directory named twice holds nothing new
   while (pos <= list.size()) {
     size_t end = list.find_first_of(";:", pos);
     if (end == std::string_view::npos) end = list.size();
     std::string_view element = list.substr(pos, end - pos);
-    if (element.empty() || ((element == "." || element == "./") && triedHere)) {
+    const bool again = std::find(seen.begin(), seen.end(), element) != seen.end();
+    seen.push_back(element);
+    if (again) {
+      // Tried already.
+    } else if (element.empty() || ((element == "." || element == "./") && triedHere)) {
       if (!triedHere) {
         candidate = std::string(name);
         if (tryName(candidate)) return candidate;

@@ -36,6 +36,7 @@ std::string RunEnv::ParamStr(int n) const {
 }
 
 std::string RunEnv::DataDir() const {
+  if (dataDir_ && dataDirFor_ == programPath) return *dataDir_;
   std::string program = programPath;
   if (program.find('/') == std::string::npos) {
     // A bare name (or none) tells no directory; ask the kernel for the running file.
@@ -49,7 +50,9 @@ std::string RunEnv::DataDir() const {
   }
   std::string prefix = ParentOf(ParentOf(program));
   if (prefix == "/") prefix.clear();
-  return prefix + "/share/borvante";
+  dataDirFor_ = programPath;
+  dataDir_ = prefix + "/share/borvante";
+  return *dataDir_;
 }
 
 std::string EnvValue(const char* name) {

@@ -3,6 +3,7 @@
 // that follow from them, and the environment variables.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,11 @@ struct RunEnv {
   std::string ParamStr(int n) const;
   // share/borvante beside the program's bin directory; empty when it cannot be told.
   std::string DataDir() const;
+
+ private:
+  // DataDir's answer and the program path it was found for: a run asks more than once.
+  mutable std::string dataDirFor_;
+  mutable std::optional<std::string> dataDir_;
 };
 
 // A variable's value cut to 255 characters, empty when unset; the name is cut to 31
