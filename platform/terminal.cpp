@@ -49,6 +49,11 @@ Terminal::~Terminal() { Restore(); }
 
 bool Terminal::Open() { return Open(TerminalEnv::FromProcess()); }
 
+const RenderOptions& Terminal::Options() const {
+  static const RenderOptions kDefaults;
+  return renderer_ ? renderer_->Options() : kDefaults;
+}
+
 bool Terminal::Open(const TerminalEnv& env) {
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -77,12 +82,12 @@ bool Terminal::OpenFd(int fd, bool owned, const TerminalEnv& env) {
   const bool reported = ReadSize(cols, rows);
   RenderOptions options = OptionsFor(env, cols, rows);
   options.sizeReported = reported;
-  renderer_ = ScreenRenderer(options);
+  renderer_.emplace(options);  // in place: a renderer is some 25 KiB, a copy as much again
   haveLast_ = false;
   uint8_t erase = saved_.c_cc[VERASE];
   decoder_ = KeyDecoder(erase == _POSIX_VDISABLE ? uint8_t{0x7F} : erase);
   charset_ = InputCharset(env.codeset);
-  std::string reset = renderer_.ResetSequence();
+  std::string reset = renderer_->ResetSequence();
   resetLen_ = std::min(reset.size(), sizeof reset_);
   std::memcpy(reset_, reset.data(), resetLen_);
 
@@ -106,7 +111,7 @@ bool Terminal::OpenFd(int fd, bool owned, const TerminalEnv& env) {
   s_active = this;
   open_ = true;
   // Sent with the first update: the first screen comes in one write.
-  start_ = renderer_.Start();
+  start_ = renderer_->Start();
   return true;
 }
 
@@ -125,8 +130,8 @@ void Terminal::RestoreWith(Screen* screen) {
     if (!Gone()) {
       TakeSignals();
       std::string out = std::move(start_);
-      if (screen) out += renderer_.Update(*screen);
-      out += renderer_.Finish(screen ? *screen : Screen{});
+      if (screen) out += renderer_->Update(*screen);
+      out += renderer_->Finish(screen ? *screen : Screen{});
       Send(out);
     }
     start_.clear();
@@ -211,12 +216,12 @@ void Terminal::MarkHungUp() {
 void Terminal::TakeSignals() {
   if (!signals_.RedrawDue()) return;
   const TerminalSignals::Redraw due = signals_.TakeRedraw();
-  if (due.reset) renderer_.Forget();
+  if (due.reset) renderer_->Forget();
   int cols = 0, rows = 0;
   const bool reported = ReadSize(cols, rows);
-  renderer_.Resize(cols, rows, reported);
+  renderer_->Resize(cols, rows, reported);
   // Nothing drawn yet: the start goes out for the new size and needs no clearing.
-  if (!start_.empty()) start_ = renderer_.Start();
+  if (!start_.empty()) start_ = renderer_->Start();
 }
 
 void Terminal::Send(const std::string& bytes) {
@@ -262,7 +267,7 @@ void Terminal::Update(Screen& screen) {
     return;
   }
   TakeSignals();
-  std::string out = renderer_.Update(screen);
+  std::string out = renderer_->Update(screen);
   last_ = screen;
   haveLast_ = true;
   SendWithStart(std::move(out));
@@ -281,7 +286,7 @@ void Terminal::SendWithStart(std::string bytes) {
 // shows the screen again at once instead of at the next key.
 void Terminal::Redraw() {
   TakeSignals();
-  if (haveLast_ && !HungUp()) SendWithStart(renderer_.Update(last_));
+  if (haveLast_ && !HungUp()) SendWithStart(renderer_->Update(last_));
 }
 
 // ---- input --------------------------------------------------------------------------

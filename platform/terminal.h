@@ -45,8 +45,8 @@ class Terminal : public Display, public KeyInput, private SuspendHooks {
 
   bool IsOpen() const { return open_; }
   // The display counts as monochrome (NO_COLOR): the program's MONOCROMO.
-  bool Monochrome() const { return renderer_.Options().colour == ColourMode::kNone; }
-  const RenderOptions& Options() const { return renderer_.Options(); }
+  bool Monochrome() const { return Options().colour == ColourMode::kNone; }
+  const RenderOptions& Options() const;  // the defaults until the terminal is open
 
   // Brings the terminal up to date in one write. Nothing is written once the terminal
   // has hung up.
@@ -109,7 +109,7 @@ class Terminal : public Display, public KeyInput, private SuspendHooks {
   char reset_[64] = {};
   size_t resetLen_ = 0;
 
-  ScreenRenderer renderer_;
+  std::optional<ScreenRenderer> renderer_;  // made when the terminal is opened
   KeyDecoder decoder_;
   InputCharset charset_;
   std::optional<Keystroke> ahead_;  // decoded by KeyReady, given by the next WaitKey
