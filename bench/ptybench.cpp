@@ -63,6 +63,7 @@ struct Args {
   int passes = 2000;
   int runs = 15;
   bool strict = false;  // a failed target is a failed run
+  bool startOnly = false;  // only the start-up figures, for quick comparisons while tuning
 };
 
 double MsOf(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -973,10 +974,11 @@ bool ParseArgs(int argc, char** argv, Args& a) {
     else if (k == "--passes") a.passes = std::stoi(value());
     else if (k == "--runs") a.runs = std::stoi(value());
     else if (k == "--strict") a.strict = true;
+    else if (k == "--start-only") a.startOnly = true;
     else {
       std::fprintf(stderr,
                    "usage: %s [--bin PROGRAM] [--built-bin PROGRAM] [--shim SO] [--figlet PATH] [--time PATH] [--strace PATH|''] "
-                   "[--passes N] [--runs N] [--strict]\n",
+                   "[--passes N] [--runs N] [--strict] [--start-only]\n",
                    argv[0]);
       return false;
     }
@@ -1005,35 +1007,38 @@ int Main(int argc, char** argv) {
     strace = probe.Run({a.strace, "-f", "-qq", "-o", "/dev/null", "--", "/bin/true"}).status == 0;
   }
 
-  std::printf("Terminal traffic: 80x25 pseudo-terminal, TERM=xterm-256color, LANG=C.UTF-8.\n");
-  std::printf("Write calls counted in the program by the LD_PRELOAD shim; bytes read on the master side.\n");
-  Traffic plain = RunTraffic(a, false, strace);
-  Traffic shadow = RunTraffic(a, true, false);
-  std::printf("\n  first screen: %llu bytes in %llu writes (the start-up scroll and the first update); "
-              "the update's reference %zu\n",
-              static_cast<unsigned long long>(plain.first.bytes), static_cast<unsigned long long>(plain.first.writes),
-              plain.first.ref.Total());
-  std::printf("  end (the last update and the end): %llu bytes in %llu writes; reference %zu\n",
-              static_cast<unsigned long long>(plain.end.bytes), static_cast<unsigned long long>(plain.end.writes),
-              plain.end.ref.Total());
+  Traffic plain, shadow;
   TrafficSummary sum;
-  PrintTraffic("plain", plain, sum);
-  PrintTraffic("shadow (/s)", shadow, sum);
-  bool agree = plain.shimBytes == plain.masterBytes && shadow.shimBytes == shadow.masterBytes;
-  if (strace) {
-    agree = agree && plain.straceWrites == static_cast<long>(plain.shimWrites) &&
-            plain.straceBytes == static_cast<long>(plain.shimBytes);
-    std::printf("\n  cross-check (plain run): strace saw %ld writes / %ld bytes to the terminal, the shim %llu / %llu, "
-                "the master got %llu bytes: %s\n",
-                plain.straceWrites, plain.straceBytes, static_cast<unsigned long long>(plain.shimWrites),
-                static_cast<unsigned long long>(plain.shimBytes), static_cast<unsigned long long>(plain.masterBytes),
-                agree ? "agree" : "DISAGREE");
-  } else {
-    std::printf("\n  cross-check: the shim counted %llu bytes, the master got %llu: %s (no strace)\n",
-                static_cast<unsigned long long>(plain.shimBytes), static_cast<unsigned long long>(plain.masterBytes),
-                agree ? "agree" : "DISAGREE");
+  if (!a.startOnly) {
+    std::printf("Terminal traffic: 80x25 pseudo-terminal, TERM=xterm-256color, LANG=C.UTF-8.\n");
+    std::printf("Write calls counted in the program by the LD_PRELOAD shim; bytes read on the master side.\n");
+    plain = RunTraffic(a, false, strace);
+    shadow = RunTraffic(a, true, false);
+    std::printf("\n  first screen: %llu bytes in %llu writes (the start-up scroll and the first update); "
+                "the update's reference %zu\n",
+                static_cast<unsigned long long>(plain.first.bytes), static_cast<unsigned long long>(plain.first.writes),
+                plain.first.ref.Total());
+    std::printf("  end (the last update and the end): %llu bytes in %llu writes; reference %zu\n",
+                static_cast<unsigned long long>(plain.end.bytes), static_cast<unsigned long long>(plain.end.writes),
+                plain.end.ref.Total());
+    PrintTraffic("plain", plain, sum);
+    PrintTraffic("shadow (/s)", shadow, sum);
+    bool agree = plain.shimBytes == plain.masterBytes && shadow.shimBytes == shadow.masterBytes;
+    if (strace) {
+      agree = agree && plain.straceWrites == static_cast<long>(plain.shimWrites) &&
+              plain.straceBytes == static_cast<long>(plain.shimBytes);
+      std::printf("\n  cross-check (plain run): strace saw %ld writes / %ld bytes to the terminal, the shim %llu / %llu, "
+                  "the master got %llu bytes: %s\n",
+                  plain.straceWrites, plain.straceBytes, static_cast<unsigned long long>(plain.shimWrites),
+                  static_cast<unsigned long long>(plain.shimBytes), static_cast<unsigned long long>(plain.masterBytes),
+                  agree ? "agree" : "DISAGREE");
+    } else {
+      std::printf("\n  cross-check: the shim counted %llu bytes, the master got %llu: %s (no strace)\n",
+                  static_cast<unsigned long long>(plain.shimBytes), static_cast<unsigned long long>(plain.masterBytes),
+                  agree ? "agree" : "DISAGREE");
+    }
+    if (!agree) throw std::runtime_error("the write counts disagree: the traffic figures cannot be trusted");
   }
-  if (!agree) throw std::runtime_error("the write counts disagree: the traffic figures cannot be trusted");
 
   std::printf("\nStart-up and memory (median of %d runs, the program and figlet taking turns; figlet's whole run "
               "per text, its output on a pty of the same size)\n",
@@ -1077,6 +1082,7 @@ int Main(int argc, char** argv) {
   for (int i = 0; i < 3; ++i) peakKb = std::max(peakKb, BorvantePeakKb(a, judged));
   std::printf("  borvante: first complete screen %.2f ms (min %.2f); peak RSS %ld KiB (whole run, shadow, 9 chars)\n",
               startMs, *std::min_element(starts.begin(), starts.end()), peakKb);
+  if (a.startOnly) return 0;
   if (beside) {
     long otherKb = 0;
     for (int i = 0; i < 3; ++i) otherKb = std::max(otherKb, BorvantePeakKb(a, a.bin));
