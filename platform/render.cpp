@@ -106,7 +106,7 @@ std::string ScreenRenderer::SgrDelta(Pen from, Pen to) const {
 
 // Either changes what differs, or resets and sets what is needed, whichever is shorter.
 ScreenRenderer::PenChange ScreenRenderer::ChangePen(Pen need, bool blank) const {
-  const Pen now = held_.sgr;
+  const Pen now = Term().sgr;
   Pen change = need, fresh = need;
   if (blank) {  // only the background matters; keep the rest as it is
     change.fg = now.fg;
@@ -131,7 +131,7 @@ std::optional<std::string> ScreenRenderer::Bridge(int row, int fromCol, int toCo
   std::string out;
   for (int c = fromCol; c < toCol; ++c) {
     const uint8_t ch = CharAt(screen, row, c);
-    if (held_.shown[row * kScreenCols + c] != LookOf(ch, held_.sgr)) return std::nullopt;
+    if (Term().shown[row * kScreenCols + c] != LookOf(ch, Term().sgr)) return std::nullopt;
     out += glyphBytes_[ch];
   }
   return out;
@@ -140,10 +140,10 @@ std::optional<std::string> ScreenRenderer::Bridge(int row, int fromCol, int toCo
 // The cheapest way to (row, col); the cursor is known to stand there afterwards.
 std::string ScreenRenderer::MoveTo(int row, int col, const Screen& screen, bool glyphFollows) {
   std::string bytes = CheapestMove(
-      held_.cursor, row, col, opt_.rows, glyphFollows,
+      Term().cursor, row, col, opt_.rows, glyphFollows,
       [&](int r, int fromCol, int toCol) { return Bridge(r, fromCol, toCol, screen); });
-  held_.cursor = CursorAt{.known = true, .wrapPending = false, .row = row, .col = col};
-  if (!bytes.empty()) held_.moved = true;
+  Term().cursor = CursorAt{.known = true, .wrapPending = false, .row = row, .col = col};
+  if (!bytes.empty()) Term().moved = true;
   return bytes;
 }
 
@@ -174,9 +174,9 @@ std::string ScreenRenderer::Start() {
     out.append(static_cast<size_t>(opt_.rows), '\n');
   }
   out += "\x1b[H";
-  held_.sgr = Pen{};
-  held_.cursor = CursorAt{.known = true};
-  held_.shown.fill(std::nullopt);
+  Term().sgr = Pen{};
+  Term().cursor = CursorAt{.known = true};
+  Term().shown.fill(std::nullopt);
   drawnValid_ = false;
   clear_ = false;
   return out;
@@ -186,16 +186,16 @@ void ScreenRenderer::Resize(int cols, int rows, bool reported) {
   opt_.cols = std::max(cols, 0);
   opt_.rows = std::max(rows, 0);
   opt_.sizeReported = reported;
-  held_.shown.fill(std::nullopt);
+  Term().shown.fill(std::nullopt);
   drawnValid_ = false;
   clear_ = true;
-  held_.cursor.known = false;  // a terminal may move its cursor when it reflows
-  held_.cursor.wrapPending = false;
+  Term().cursor.known = false;  // a terminal may move its cursor when it reflows
+  Term().cursor.wrapPending = false;
 }
 
 void ScreenRenderer::Forget() {
   Resize(opt_.cols, opt_.rows, opt_.sizeReported);
-  held_.sgr = Pen{};
+  Term().sgr = Pen{};
   styleSent_ = {};
   cursorVisible_ = true;
 }
@@ -217,10 +217,10 @@ int ScreenRenderer::DrawRun(std::string& out, int row, const RowLooks& wanted, i
   const RunDrawing way = CheapestRun(run, RunMeans{.repeat = opt_.caps.rep,
                                                    .eraseChars = erases && opt_.caps.ech,
                                                    .eraseLine = erases && end == VisibleCols() && ErasesToEdge()});
-  if (Shows(held_.sgr, ch) != want.pen) {
+  if (Shows(Term().sgr, ch) != want.pen) {
     PenChange pen = ChangePen(want.pen, blank);
     out += pen.bytes;
-    held_.sgr = pen.pen;
+    Term().sgr = pen.pen;
   }
   out += way.bytes;
   for (int c = from; c < way.drawn; ++c) Shown(row, c) = want;
@@ -235,15 +235,15 @@ void ScreenRenderer::DrawRow(std::string& out, int row, const Screen& screen) {
   // last visible column it never matches a cell; at the terminal's last column it means
   // a pending wrap. A pending wrap from the row above puts the next glyph at column 0:
   // until something is drawn here, that state stays as it is.
-  const bool viaWrap = held_.cursor.wrapPending && held_.cursor.row + 1 == row && row < opt_.rows;
-  int at = held_.cursor.known && held_.cursor.row == row ? held_.cursor.col : viaWrap ? 0 : -1;
+  const bool viaWrap = Term().cursor.wrapPending && Term().cursor.row + 1 == row && row < opt_.rows;
+  int at = Term().cursor.known && Term().cursor.row == row ? Term().cursor.col : viaWrap ? 0 : -1;
   bool wrapIn = viaWrap;
   auto leave = [&] {
     if (at < 0 || wrapIn) return;
-    held_.cursor.known = at < opt_.cols;
-    held_.cursor.wrapPending = !held_.cursor.known && opt_.sizeReported;
-    held_.cursor.row = row;
-    held_.cursor.col = at;
+    Term().cursor.known = at < opt_.cols;
+    Term().cursor.wrapPending = !Term().cursor.known && opt_.sizeReported;
+    Term().cursor.row = row;
+    Term().cursor.col = at;
   };
   const int cols = VisibleCols();
   const RowLooks wanted = WantedRow(screen, row);
@@ -291,7 +291,7 @@ std::optional<ScreenRenderer::EraseFrom> ScreenRenderer::BestErase(const Screen&
       const Look want = WantAt(screen, r, c);
       const long w = static_cast<long>(glyphBytes_[CharAt(screen, r, c)].size());
       all += w;
-      if (held_.shown[r * kScreenCols + c] != want) changed += w;
+      if (Term().shown[r * kScreenCols + c] != want) changed += w;
       if (want.glyph == ' ' && !want.pen.reverse) blank[want.pen.bg] += w;
     }
     for (int paper = 0; paper < kPapers; ++paper) {
@@ -315,10 +315,10 @@ std::optional<std::string> ScreenRenderer::DrawRows(const Screen& screen,
   for (int r = 0; r < rows; ++r) {
     if (r == eraseRow) {
       out += MoveTo(r, 0, screen, false);
-      if (Shows(held_.sgr, ' ') != erase->blank.pen) {
+      if (Shows(Term().sgr, ' ') != erase->blank.pen) {
         PenChange pen = ChangePen(erase->blank.pen, true);
         out += pen.bytes;
-        held_.sgr = pen.pen;
+        Term().sgr = pen.pen;
       }
       out += "\x1b[J";
       for (int e = r; e < rows; ++e)
@@ -332,12 +332,12 @@ std::optional<std::string> ScreenRenderer::DrawRows(const Screen& screen,
 
 std::string ScreenRenderer::Update(Screen& screen) {
   std::string body;
-  held_.moved = false;
+  Term().moved = false;
   if (clear_) {
     body = "\x1b[0m\x1b[H\x1b[2J";
-    held_.sgr = Pen{};
-    held_.cursor = CursorAt{.known = true};
-    held_.moved = true;
+    Term().sgr = Pen{};
+    Term().cursor = CursorAt{.known = true};
+    Term().moved = true;
     clear_ = false;
   }
   const View view = ViewFor(screen);
@@ -362,18 +362,18 @@ std::string ScreenRenderer::Update(Screen& screen) {
     std::optional<EraseFrom> erase;
     if (ErasesToEnd() && std::count(changed.begin(), changed.end(), true) > 1) erase = BestErase(screen);
     std::optional<std::string> erased;
-    std::optional<Held> afterErased;
     if (erase) {
-      const Held before = held_;
+      // Drawn on a copy of what the terminal holds; the original stays for the other way.
+      held_[1 - current_] = held_[current_];
+      current_ = 1 - current_;
       erased = DrawRows(screen, changed, erase, std::string::npos);
-      afterErased = std::move(held_);
-      held_ = before;
+      current_ = 1 - current_;
     }
     std::optional<std::string> cells =
         DrawRows(screen, changed, std::nullopt, erased ? erased->size() : std::string::npos);
     if (!cells) {
       cells = std::move(erased);
-      held_ = std::move(*afterErased);
+      current_ = 1 - current_;  // the terminal holds what the erase left
     }
     body += *cells;
   }
@@ -387,7 +387,7 @@ std::string ScreenRenderer::Update(Screen& screen) {
   if (show) place = MoveTo(cursorRow, cursorCol, screen, false);
 
   std::string out;
-  if (!body.empty() && cursorVisible_ && (held_.moved || !show)) {
+  if (!body.empty() && cursorVisible_ && (Term().moved || !show)) {
     out = kHide;
     cursorVisible_ = false;
   }
@@ -420,7 +420,7 @@ std::string ScreenRenderer::Update(Screen& screen) {
 
 std::string ScreenRenderer::Finish(const Screen& screen) {
   std::string out = "\x1b[0m";
-  held_.sgr = Pen{};
+  Term().sgr = Pen{};
   if (!styleSent_.empty()) {
     out += DefaultCursorStyle(opt_.cursor);
     styleSent_ = {};
