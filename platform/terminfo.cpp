@@ -9,10 +9,7 @@ namespace platform {
 
 namespace {
 
-bool HasString(const char* name) {
-  const char* s = tigetstr(name);
-  return s != nullptr && s != reinterpret_cast<const char*>(-1) && *s != '\0';
-}
+bool Has(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1) && *s != '\0'; }
 
 }  // namespace
 
@@ -23,12 +20,14 @@ TermCaps ReadTermCaps(const std::string& term) {
   // With an error return setupterm prints nothing; the entry is freed right after.
   if (setupterm(term.c_str(), STDOUT_FILENO, &err) != OK || err != 1) return caps;
   caps.entry = true;
-  caps.cursorAddressing = HasString("cup");
-  caps.bce = tigetflag("bce") > 0;
-  caps.ed = HasString("ed");
-  caps.el = HasString("el");
-  caps.ech = HasString("ech");
-  caps.rep = HasString("rep");
+  // Read through term.h's names for the entry's own slots: tigetstr and tigetflag would
+  // first build ncurses' table of every capability name (5 us of a 0.8 ms start).
+  caps.cursorAddressing = Has(cursor_address);
+  caps.bce = back_color_erase > 0;
+  caps.ed = Has(clr_eos);
+  caps.el = Has(clr_eol);
+  caps.ech = Has(erase_chars);
+  caps.rep = Has(repeat_char);
   del_curterm(cur_term);
   cur_term = nullptr;
   return caps;
