@@ -72,6 +72,8 @@ void Console::LineFeed() {
   s.cursorRow = winBottom;
 }
 
+bool Console::Acts(uint8_t c) { return c == 0x0D || c == 0x0A || c == 0x08 || c == 0x07; }
+
 void Console::Put(uint8_t c) {
   Screen& s = m_.screen;
   switch (c) {
@@ -101,7 +103,24 @@ void Console::Put(uint8_t c) {
 
 void Console::Write(std::string_view bytes) {
   m_.CheckBreak();
-  for (char c : bytes) Put(static_cast<uint8_t>(c));
+  Screen& s = m_.screen;
+  const uint8_t attr = TextAttr;
+  for (size_t i = 0; i < bytes.size();) {
+    // A stretch of characters that are only drawn, up to the window's right column, goes
+    // into the row at once: a tall banner is thousands of them a pass. The rest, and the
+    // wrap after the right column, go through Put.
+    const size_t room = s.cursorCol < winRight ? static_cast<size_t>(winRight - s.cursorCol) : 0;
+    size_t n = 0;
+    while (i + n < bytes.size() && n < room && !Acts(static_cast<uint8_t>(bytes[i + n]))) ++n;
+    uint8_t* const cell = s.vram.data() + (s.cursorRow * kScreenCols + s.cursorCol) * 2;
+    for (size_t k = 0; k < n; ++k) {
+      cell[2 * k] = static_cast<uint8_t>(bytes[i + k]);
+      cell[2 * k + 1] = attr;
+    }
+    s.cursorCol = static_cast<uint8_t>(s.cursorCol + n);
+    i += n;
+    if (i < bytes.size()) Put(static_cast<uint8_t>(bytes[i++]));
+  }
 }
 
 void Console::WriteChar(uint8_t c) {

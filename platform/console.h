@@ -43,6 +43,7 @@ class Console {
   // One byte at the cursor: CR, LF, BS and BEL act, any other is drawn; wraps after the
   // window's right column.
   void Put(uint8_t c);
+  static bool Acts(uint8_t c);  // CR, LF, BS or BEL: Put does something else than draw it
   // One row down; below the window's bottom row the window scrolls up instead.
   void LineFeed();
   Machine& m_;

@@ -60,6 +60,7 @@ TEST(Console, WritingAStringEqualsWritingItsCharacters) {
     uint8_t x1, y1, x2, y2;  // the window
     uint8_t col, row;        // where writing starts, in it
     std::string text;
+    int biosCol = -1;  // then moved here (0-based, absolute) behind the window's back
   };
   const Case cases[] = {
       {"whole screen, inside a row", 1, 1, 80, 25, 3, 2, "abc"},
@@ -73,6 +74,8 @@ TEST(Console, WritingAStringEqualsWritingItsCharacters) {
       {"codes deep in long runs, low characters that are none", 1, 1, 80, 25, 1, 5,
        std::string(13, 'a') + "\x01\x1b\x1f" + std::string(11, 'b') + "\a" + std::string(17, 'c') +
            "\r" + std::string(5, 'd') + "\x08" "e"},
+      {"cursor right of the window", 20, 5, 30, 10, 1, 2, "abc\r\ndef", 50},
+      {"cursor left of the window", 20, 5, 30, 10, 1, 2, std::string(15, 'g'), 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -81,6 +84,8 @@ TEST(Console, WritingAStringEqualsWritingItsCharacters) {
       t->m.crt.TextAttr = 0x1F;
       t->m.crt.Window(c.x1, c.y1, c.x2, c.y2);
       t->m.crt.GotoXY(c.col, c.row);
+      if (c.biosCol >= 0)
+        platform::BiosSetCursorPos(t->m.screen, t->m.screen.cursorRow, static_cast<uint8_t>(c.biosCol));
     }
     whole.m.crt.Write(c.text);
     for (char ch : c.text) each.m.crt.WriteChar(static_cast<uint8_t>(ch));
