@@ -9,34 +9,54 @@
 
 namespace borvante {
 
+// The console shows CP437 cells, so it gets the byte itself even with /u; so does
+// insertion mode's work file, whose lines are converted as they go into the message.
+bool Borvante::FileGetsBytes() const { return !DoUtf8 || Golded || T.ToConsole(); }
+
+// Inline: it runs for every character of a banner, thousands a pass for a tall font.
+inline void Borvante::Place(uint8_t A, bool lineEnd, bool bytes, Row& row) {
+  if (bytes)
+    row.file += static_cast<char>(A);
+  else if (!lineEnd)
+    row.file += platform::Cp437Utf8(A);
+  else if (A == 0x0A)
+    row.file += '\n';  // LF alone ends a row
+  if (A == 0x0A) {
+    // Rows of 80 or more were moved on by the console's own wrap after column 80.
+    if (X < 82) row.screen += "\n\r";
+    X = 0;
+  } else if (X < 81 && A != 0) {
+    row.screen += static_cast<char>(A);
+  }
+  if (X < 255) ++X;  // long rows stop counting rather than wrap round
+}
+
 void Borvante::Doit(std::string_view S) {
+  // Standard output on the terminal goes through the console as well: there the two
+  // copies alternate character by character, as they did on the PC. Elsewhere each row
+  // goes to each whole, a tall font's banner being thousands of characters a pass.
+  const bool alternate = T.ToConsole();
+  const bool bytes = FileGetsBytes();
+  Row row;
   EmitBanner(FONT.data(), FontH, S, BannerStyle{FillChar, ShadowChar, SpaceChar, DoShadow},
-             [this](uint8_t A, bool lineEnd) { DoubleWrite(A, lineEnd); });
+             [&](uint8_t A, bool lineEnd) {
+               Place(A, lineEnd, bytes, row);
+               if (alternate || A == 0x0A) FlushRow(row);
+             });
+  FlushRow(row);
 }
 
 void Borvante::DoubleWrite(uint8_t A, bool lineEnd) {
-  platform::Console& crt = platform::M().crt;
-  // Standard output on the terminal goes through the console as well: there the two
-  // copies alternate character by character, as they did on the PC. The console shows
-  // CP437 cells, so it gets the byte itself even with /u; so does insertion mode's work
-  // file, whose lines are converted as they go into the message.
-  if (!DoUtf8 || Golded || T.ToConsole())
-    T.Write(A);
-  else if (!lineEnd)
-    T.Write(platform::Cp437Utf8(A));
-  else if (A == 0x0A)
-    T.Write(A);  // LF alone ends a row
-  if (A == 0x0A) {
-    // Rows of 80 or more were moved on by the console's own wrap after column 80.
-    if (X < 82) {
-      crt.WriteChar(0x0A);
-      crt.WriteChar(0x0D);
-    }
-    X = 0;
-  } else if (X < 81 && A != 0) {
-    crt.WriteChar(A);
-  }
-  if (X < 255) ++X;  // long rows stop counting rather than wrap round
+  Row row;
+  Place(A, lineEnd, FileGetsBytes(), row);
+  FlushRow(row);
+}
+
+void Borvante::FlushRow(Row& row) {
+  if (!row.file.empty()) T.Write(row.file);
+  row.file.clear();
+  if (!row.screen.empty()) platform::M().crt.Write(row.screen);
+  row.screen.clear();
 }
 
 }  // namespace borvante

@@ -75,6 +75,16 @@ class Borvante {
 
  private:
   void TitleLine();
+  // A banner row being made, for T and for the console.
+  struct Row {
+    std::string file, screen;
+  };
+  // DoubleWrite's work: A's bytes for T and for the console go into `row`; `bytes`: T
+  // gets A itself, not its glyph (FileGetsBytes).
+  void Place(uint8_t A, bool lineEnd, bool bytes, Row& row);
+  bool FileGetsBytes() const;
+  // The row made so far: first to T, then to the console.
+  void FlushRow(Row& row);
 };
 
 // Module start-ups in their order, before the main program runs.

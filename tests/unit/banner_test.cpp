@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Doit and DoubleWrite: the banner in the output file and on the screen.
+#include "program/banner.h"
 #include "program_support.h"
 
 using testing_support::ProgramTest;
@@ -125,6 +126,60 @@ TEST_F(Banner, InsertionModesWorkFileStaysCp437WithUtf8) {
   p->DoUtf8 = true;
   p->Golded = true;  // its lines are converted as they go into the message
   EXPECT_EQ(Render("\x80"), "\xDB       \r\n");
+}
+
+// Doit hands the file and the screen a row at a time; what they get must be what the
+// banner's characters handed to DoubleWrite one by one give, in every setting that changes
+// a row: drawing characters with the codes of CR, LF and 0, shadow, /u, insertion mode,
+// rows past column 80, a count that starts late, a font taller than the screen.
+TEST_F(Banner, DoitGivesWhatItsCharactersOneByOneGive) {
+  struct Case {
+    const char* what;
+    int rows;
+    std::string text;
+    uint8_t fill, space, shadow;
+    bool doShadow, utf8, golded;
+    uint8_t x;
+  };
+  const Case cases[] = {
+      {"plain", 16, "Hola", 0xDB, ' ', 0xB2, false, false, false, 1},
+      {"shadow, nine characters past column 80", 16, "BORVANTE!", 0xDB, ' ', 0xB2, true, false, false, 1},
+      {"drawing characters CR, LF and 0", 3, "AB", 0x0D, 0x0A, 0x00, true, false, false, 1},
+      {"/u with drawing characters CR and LF", 3, "AB", 0x0A, 0x0D, 0xB2, true, true, false, 1},
+      {"/u in insertion mode", 2, "\x81\xFF", 0xDB, ' ', 0xB2, false, true, true, 1},
+      {"a count that starts at 75", 2, "\xFF\xFF", 0xDB, ' ', 0xB2, false, false, false, 75},
+      {"a font taller than the screen", 60, "Ab", 0xDB, ' ', 0xB2, true, false, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load(c.rows);
+    p->FillChar = c.fill;
+    p->SpaceChar = c.space;
+    p->ShadowChar = c.shadow;
+    p->DoShadow = c.doShadow;
+    p->DoUtf8 = c.utf8;
+    p->Golded = c.golded;
+    auto run = [&](bool whole) {
+      p->T.Assign("OUT.TXT");
+      p->T.Rewrite();
+      t.m.crt.TextAttr = 0x07;
+      t.m.crt.ClrScr();
+      t.m.crt.GotoXY(c.x < 81 ? c.x : 1, 3);
+      p->X = c.x;
+      if (whole) {
+        p->Doit(c.text);
+      } else {
+        borvante::EmitBanner(p->FONT.data(), p->FontH, c.text,
+                             borvante::BannerStyle{c.fill, c.shadow, c.space, c.doShadow},
+                             [&](uint8_t A, bool lineEnd) { p->DoubleWrite(A, lineEnd); });
+      }
+      p->T.Close();
+      return std::make_tuple(ScratchDir::Read("OUT.TXT"), t.m.screen.vram, t.CursorX(), t.CursorY(), p->X);
+    };
+    const auto rows = run(true);
+    EXPECT_EQ(rows, run(false));
+    EXPECT_FALSE(std::get<0>(rows).empty());
+  }
 }
 
 // Characters handed to DoubleWrite one by one from column count `x`: the file gets them
