@@ -23,10 +23,13 @@ inline void Borvante::Place(uint8_t A, bool lineEnd, bool bytes, Row& row) {
     row.file += '\n';  // LF alone ends a row
   if (A == 0x0A) {
     // Rows of 80 or more were moved on by the console's own wrap after column 80.
-    if (X < 82) row.screen += "\n\r";
+    if (X < 82) {
+      row.screen[row.shown++] = '\n';
+      row.screen[row.shown++] = '\r';
+    }
     X = 0;
   } else if (X < 81 && A != 0) {
-    row.screen += static_cast<char>(A);
+    row.screen[row.shown++] = static_cast<char>(A);
   }
   if (X < 255) ++X;  // long rows stop counting rather than wrap round
 }
@@ -55,8 +58,8 @@ void Borvante::DoubleWrite(uint8_t A, bool lineEnd) {
 void Borvante::FlushRow(Row& row) {
   if (!row.file.empty()) T.Write(row.file);
   row.file.clear();
-  if (!row.screen.empty()) platform::M().crt.Write(row.screen);
-  row.screen.clear();
+  if (row.shown > 0) platform::M().crt.Write(std::string_view(row.screen.data(), row.shown));
+  row.shown = 0;
 }
 
 }  // namespace borvante

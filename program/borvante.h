@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,7 +78,11 @@ class Borvante {
   void TitleLine();
   // A banner row being made, for T and for the console.
   struct Row {
-    std::string file, screen;
+    std::string file;
+    // What the console gets: characters only while X < 81, so 81 at most from a count of
+    // 0, then LF CR; the row is handed on at each LF.
+    std::array<char, 84> screen;
+    size_t shown = 0;
   };
   // DoubleWrite's work: A's bytes for T and for the console go into `row`; `bytes`: T
   // gets A itself, not its glyph (FileGetsBytes).

@@ -148,6 +148,8 @@ TEST_F(Banner, DoitGivesWhatItsCharactersOneByOneGive) {
       {"/u with drawing characters CR and LF", 3, "AB", 0x0A, 0x0D, 0xB2, true, true, false, 1},
       {"/u in insertion mode", 2, "\x81\xFF", 0xDB, ' ', 0xB2, false, true, true, 1},
       {"a count that starts at 75", 2, "\xFF\xFF", 0xDB, ' ', 0xB2, false, false, false, 75},
+      {"a count that starts at 0, rows past column 81", 2, std::string(11, '\xFF'), 0xDB, ' ', 0xB2, false, false,
+       false, 0},
       {"a font taller than the screen", 60, "Ab", 0xDB, ' ', 0xB2, true, false, false, 1},
   };
   for (const Case& c : cases) {
