@@ -37,13 +37,19 @@ int ScreenRenderer::VisibleRows() const { return std::min(opt_.rows, kScreenRows
 
 // What each byte and attribute turns into is worked out once, from the options.
 void ScreenRenderer::BuildTables() {
+  // Each byte once, for the ASCII glyphs to point into.
+  static constexpr std::array<char, 256> kBytes = [] {
+    std::array<char, 256> bytes{};
+    for (int c = 0; c < 256; ++c) bytes[c] = static_cast<char>(c);
+    return bytes;
+  }();
   const bool ascii = opt_.glyphs == GlyphMode::kAscii;
   for (int c = 0; c < 256; ++c) {
     const uint8_t b = static_cast<uint8_t>(c);
     const uint8_t g = ascii ? static_cast<uint8_t>(Cp437Ascii(b))
                             : (b == 0x00 || b == 0xFF) ? kSpace : b;
     glyph_[b] = g;
-    glyphBytes_[b] = ascii ? std::string(1, static_cast<char>(g)) : std::string(Cp437Utf8(g));
+    glyphBytes_[b] = ascii ? std::string_view(&kBytes[g], 1) : Cp437Utf8(g);
 
     Pen& pen = pen_[b];
     pen.blink = (b & 0x80) != 0;

@@ -159,7 +159,7 @@ class ScreenRenderer {
 
   // Per CP437 byte and per attribute, from the options.
   std::array<uint8_t, 256> glyph_{};          // the glyph it shows as, normalised
-  std::array<std::string, 256> glyphBytes_;   // its bytes as sent
+  std::array<std::string_view, 256> glyphBytes_;  // its bytes as sent, in static tables
   std::array<Pen, 256> pen_{};                // the pen an attribute wants
   std::array<std::string, 17> fgParam_;       // by colour + 1 (0: the default)
   std::array<std::string, 17> bgParam_;
