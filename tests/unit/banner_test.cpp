@@ -15,14 +15,19 @@ class Banner : public ProgramTest {
     PutFont("F.FNT", rows, [](int c, int) { return static_cast<uint8_t>(c); });
     p->LoadFont("F.FNT");
   }
-  // Runs Doit as the driver does, into OUT.TXT, and gives the file's bytes.
-  std::string Render(std::string_view text) {
+  // A pass's start as the driver makes it: OUT.TXT rewritten, the screen cleared, the
+  // banner from row 3 and column count `x` (column 1 past the screen's edge).
+  void StartAt(uint8_t x) {
     p->T.Assign("OUT.TXT");
     p->T.Rewrite();
     t.m.crt.TextAttr = 0x07;
     t.m.crt.ClrScr();
-    t.m.crt.GotoXY(1, 3);
-    p->X = 1;
+    t.m.crt.GotoXY(x < 81 ? x : 1, 3);
+    p->X = x;
+  }
+  // Runs Doit as the driver does, into OUT.TXT, and gives the file's bytes.
+  std::string Render(std::string_view text) {
+    StartAt(1);
     p->Doit(text);
     p->T.Close();
     return ScratchDir::Read("OUT.TXT");
@@ -162,12 +167,7 @@ TEST_F(Banner, DoitGivesWhatItsCharactersOneByOneGive) {
     p->DoUtf8 = c.utf8;
     p->Golded = c.golded;
     auto run = [&](bool whole) {
-      p->T.Assign("OUT.TXT");
-      p->T.Rewrite();
-      t.m.crt.TextAttr = 0x07;
-      t.m.crt.ClrScr();
-      t.m.crt.GotoXY(c.x < 81 ? c.x : 1, 3);
-      p->X = c.x;
+      StartAt(c.x);
       if (whole) {
         p->Doit(c.text);
       } else {
@@ -211,12 +211,7 @@ TEST_F(Banner, DoubleWriteShowsWhatTheColumnCountAllows) {
   auto trimmed = [](std::string row) { return row.erase(row.find_last_not_of(' ') + 1); };
   for (const Case& c : cases) {
     SCOPED_TRACE("x " + std::to_string(c.x) + ": " + testing::PrintToString(c.run));
-    p->T.Assign("OUT.TXT");
-    p->T.Rewrite();
-    t.m.crt.TextAttr = 0x07;
-    t.m.crt.ClrScr();
-    t.m.crt.GotoXY(c.x < 81 ? c.x : 1, 3);
-    p->X = c.x;
+    StartAt(c.x);
     for (char ch : c.run) p->DoubleWrite(static_cast<uint8_t>(ch));
     p->T.Close();
     EXPECT_EQ(ScratchDir::Read("OUT.TXT"), c.run);
