@@ -16,13 +16,13 @@ class Banner : public ProgramTest {
     p->LoadFont("F.FNT");
   }
   // A pass's start as the driver makes it: OUT.TXT rewritten, the screen cleared, the
-  // banner from row 3 and column count `x` (column 1 past the screen's edge).
+  // banner from row 3 and column count `x` (column 1 for a count of 0 or past the edge).
   void StartAt(uint8_t x) {
     p->T.Assign("OUT.TXT");
     p->T.Rewrite();
     t.m.crt.TextAttr = 0x07;
     t.m.crt.ClrScr();
-    t.m.crt.GotoXY(x < 81 ? x : 1, 3);
+    t.m.crt.GotoXY(x >= 1 && x < 81 ? x : 1, 3);
     p->X = x;
   }
   // Runs Doit as the driver does, into OUT.TXT, and gives the file's bytes.
