@@ -13,14 +13,18 @@ namespace borvante {
 // insertion mode's work file, whose lines are converted as they go into the message.
 bool Borvante::FileGetsBytes() const { return !DoUtf8 || Golded || T.ToConsole(); }
 
-// Inline: it runs for every character of a banner, thousands a pass for a tall font.
-inline void Borvante::Place(uint8_t A, bool lineEnd, bool bytes, Row& row) {
+void Borvante::Place(uint8_t A, bool lineEnd, bool bytes, Row& row) {
   if (bytes)
     row.file += static_cast<char>(A);
   else if (!lineEnd)
     row.file += platform::Cp437Utf8(A);
   else if (A == 0x0A)
     row.file += '\n';  // LF alone ends a row
+  Show(A, row);
+}
+
+// Inline: it runs for every character of a banner, thousands a pass for a tall font.
+inline void Borvante::Show(uint8_t A, Row& row) {
   if (A == 0x0A) {
     // Rows of 80 or more were moved on by the console's own wrap after column 80.
     if (X < 82) {
@@ -35,18 +39,33 @@ inline void Borvante::Place(uint8_t A, bool lineEnd, bool bytes, Row& row) {
 }
 
 void Borvante::Doit(std::string_view S) {
+  const BannerStyle style{FillChar, ShadowChar, SpaceChar, DoShadow};
   // Standard output on the terminal goes through the console as well: there the two
-  // copies alternate character by character, as they did on the PC. Elsewhere each row
-  // goes to each whole, a tall font's banner being thousands of characters a pass.
-  const bool alternate = T.ToConsole();
+  // copies alternate character by character, as they did on the PC.
+  if (T.ToConsole()) {
+    EmitBanner(FONT.data(), FontH, S, style, [this](uint8_t A, bool lineEnd) { DoubleWrite(A, lineEnd); });
+    return;
+  }
+  // Elsewhere each row goes to each whole, a tall font's banner being thousands of
+  // characters a pass: to the file at once, to the screen as DoubleWrite shows it.
   const bool bytes = FileGetsBytes();
   Row row;
-  EmitBanner(FONT.data(), FontH, S, BannerStyle{FillChar, ShadowChar, SpaceChar, DoShadow},
-             [&](uint8_t A, bool lineEnd) {
-               Place(A, lineEnd, bytes, row);
-               if (alternate || A == 0x0A) FlushRow(row);
-             });
-  FlushRow(row);
+  EmitBannerRows(FONT.data(), FontH, S, style, [&](std::string_view cells) {
+    if (bytes) {
+      row.file.assign(cells);
+      row.file += "\r\n";
+    } else {
+      row.file = platform::Cp437ToUtf8(cells);
+      row.file += '\n';
+    }
+    for (char c : cells) {
+      Show(static_cast<uint8_t>(c), row);
+      if (c == 0x0A) FlushRow(row);  // a drawing character LF moves the console on too
+    }
+    Show(0x0D, row);
+    Show(0x0A, row);
+    FlushRow(row);
+  });
 }
 
 void Borvante::DoubleWrite(uint8_t A, bool lineEnd) {

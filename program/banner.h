@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace borvante {
@@ -14,31 +15,44 @@ struct BannerStyle {
   bool doShadow = false;
 };
 
-// Hands every character of the banner of `text` to `emit`, in order: for each glyph row,
-// 8 characters a glyph (9 in shadow mode), then CR and LF. `font` holds `rows` bytes a
-// character, 256 characters; bit 7 is the leftmost pixel. `emit(c, lineEnd)` is told
-// which characters are the row's CR and LF: a drawing character may have their codes.
-template <typename Emit>
-void EmitBanner(const uint8_t* font, int rows, std::string_view text, const BannerStyle& style, Emit&& emit) {
-  auto put = [&emit](uint8_t c, bool lineEnd = false) { emit(c, lineEnd); };
+// Hands each glyph row of the banner of `text` to `row` as its drawing characters, 8 a
+// glyph (9 in shadow mode), without the CR and LF that end it. `font` holds `rows` bytes a
+// character, 256 characters; bit 7 is the leftmost pixel.
+template <typename Row>
+void EmitBannerRows(const uint8_t* font, int rows, std::string_view text, const BannerStyle& style, Row&& row) {
+  // Read once: a store of a character could be a store to the style, says the compiler.
+  const char fill = static_cast<char>(style.fill), shadow = static_cast<char>(style.shadow),
+             space = static_cast<char>(style.space);
+  const bool doShadow = style.doShadow;
+  std::string cells(text.size() * (doShadow ? 9 : 8), ' ');
   for (int r = 0; r < rows; ++r) {
+    char* out = cells.data();
     for (char ch : text) {
       const uint8_t b = font[static_cast<uint8_t>(ch) * static_cast<size_t>(rows) + r];
       for (int j = 0; j < 8; ++j) {
         if (b & (0x80 >> j))
-          put(style.fill);
-        else if (!style.doShadow)
-          put(style.space);
-        else if (j >= 1 && (b & (0x80 >> (j - 1))))
-          put(style.shadow);  // the pixel to the left casts it, within the glyph only
+          *out++ = fill;
+        else if (doShadow && j >= 1 && (b & (0x80 >> (j - 1))))
+          *out++ = shadow;  // the pixel to the left casts it, within the glyph only
         else
-          put(style.space);
+          *out++ = space;
       }
-      if (style.doShadow) put(style.space);  // the glyph's ninth column
+      if (doShadow) *out++ = space;  // the glyph's ninth column
     }
-    put(0x0D, true);
-    put(0x0A, true);
+    row(std::string_view(cells));
   }
+}
+
+// Hands every character of the banner of `text` to `emit`, in order: each glyph row's
+// drawing characters, then CR and LF. `emit(c, lineEnd)` is told which characters are
+// the row's CR and LF: a drawing character may have their codes.
+template <typename Emit>
+void EmitBanner(const uint8_t* font, int rows, std::string_view text, const BannerStyle& style, Emit&& emit) {
+  EmitBannerRows(font, rows, text, style, [&emit](std::string_view cells) {
+    for (char c : cells) emit(static_cast<uint8_t>(c), false);
+    emit(uint8_t{0x0D}, true);
+    emit(uint8_t{0x0A}, true);
+  });
 }
 
 }  // namespace borvante
