@@ -93,7 +93,7 @@ bool ReadListing(const std::string& dir, Listing& into, bool keep) {
 }
 
 // The entry of `dir` whose name equals `comp` ignoring the case of a to z; none if none.
-// `st`: the directory's state, when the caller has just asked for it.
+// `known`: the directory's state, when the caller has just asked for it.
 std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view comp,
                                             const struct stat* known = nullptr) {
   struct stat st;
