@@ -13,16 +13,6 @@ namespace borvante {
 // insertion mode's work file, whose lines are converted as they go into the message.
 bool Borvante::FileGetsBytes() const { return !DoUtf8 || Golded || T.ToConsole(); }
 
-void Borvante::Place(uint8_t A, bool lineEnd, bool bytes, Row& row) {
-  if (bytes)
-    row.file += static_cast<char>(A);
-  else if (!lineEnd)
-    row.file += platform::Cp437Utf8(A);
-  else if (A == 0x0A)
-    row.file += '\n';  // LF alone ends a row
-  Show(A, row);
-}
-
 // Inline: it runs for every character of a banner, thousands a pass for a tall font.
 inline void Borvante::Show(uint8_t A, Row& row) {
   if (A == 0x0A) {
@@ -70,7 +60,13 @@ void Borvante::Doit(std::string_view S) {
 
 void Borvante::DoubleWrite(uint8_t A, bool lineEnd) {
   Row row;
-  Place(A, lineEnd, FileGetsBytes(), row);
+  if (FileGetsBytes())
+    row.file += static_cast<char>(A);
+  else if (!lineEnd)
+    row.file += platform::Cp437Utf8(A);
+  else if (A == 0x0A)
+    row.file += '\n';  // LF alone ends a row
+  Show(A, row);
   FlushRow(row);
 }
 

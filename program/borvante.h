@@ -84,12 +84,9 @@ class Borvante {
     std::array<char, 84> screen;
     size_t shown = 0;
   };
-  // DoubleWrite's work: A's bytes for T and for the console go into `row`; `bytes`: T
-  // gets A itself, not its glyph (FileGetsBytes).
-  void Place(uint8_t A, bool lineEnd, bool bytes, Row& row);
-  // Place's half for the console: what of A it shows, by the column count X.
+  // DoubleWrite's half for the console: what of A it shows, by the column count X.
   void Show(uint8_t A, Row& row);
-  bool FileGetsBytes() const;
+  bool FileGetsBytes() const;  // T gets each banner byte itself, not its glyph
   // The row made so far: first to T, then to the console.
   void FlushRow(Row& row);
 };
