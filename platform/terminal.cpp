@@ -82,7 +82,7 @@ bool Terminal::OpenFd(int fd, bool owned, const TerminalEnv& env) {
   const bool reported = ReadSize(cols, rows);
   RenderOptions options = OptionsFor(env, cols, rows);
   options.sizeReported = reported;
-  renderer_.emplace(options);  // in place: a renderer is some 25 KiB, a copy as much again
+  renderer_.emplace(options);  // in place: a renderer is some 34 KiB, a copy as much again
   haveLast_ = false;
   uint8_t erase = saved_.c_cc[VERASE];
   decoder_ = KeyDecoder(erase == _POSIX_VDISABLE ? uint8_t{0x7F} : erase);
