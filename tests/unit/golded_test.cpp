@@ -11,6 +11,7 @@
 #include "tests/support/scoped_env.h"
 #include "platform/cp437.h"
 #include "program/msgfile.h"
+#include "program/msgtime.h"
 #include "program/reasons.h"
 #include "program_support.h"
 #include "tests/file_size_limit.h"
@@ -319,6 +320,18 @@ TEST_F(Golded, EveryRowComesBackFromTheEditor) {
           want.insert(closingLine, rows.begin(), rows.end());
           EXPECT_EQ(testing_support::EditorReadBack(Message(), m.marker), want) << Message();
         }
+}
+
+// The editor takes a message whose DOS time (two seconds) is unchanged for an edit given
+// up: a run quicker than that still leaves a time of another unit.
+TEST_F(Golded, TheRewrittenMessageHasAnotherDosTime) {
+  ScratchDir::Write("golded.msg", kMessage);
+  struct stat before, after;
+  ASSERT_EQ(stat("golded.msg", &before), 0);
+  EXPECT_EQ(WholeRun("\xF0"), 0);
+  ASSERT_EQ(stat("golded.msg", &after), 0);
+  EXPECT_NE(borvante::DosUnit(after.st_mtim.tv_sec), borvante::DosUnit(before.st_mtim.tv_sec));
+  EXPECT_GT(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
 }
 
 TEST_F(Golded, NameWithADirectoryIsAnOrdinaryOutputFile) {
