@@ -111,10 +111,10 @@ void Borvante::InsertFile() {
     return;
   }
 
-  // The old message is replaced only by a complete, flushed new one; after any failure it
-  // stays as it was and the banners stay in their file.
-  // The rows go in as the editor would write them itself: in its charset (/u forcing
-  // UTF-8), with its hard line marker; the line ends stay the message's.
+  // The rows go in as the editor would write them itself, so that it reads each back as
+  // it is: in its charset (/u forcing UTF-8), with its hard line marker; the line ends
+  // stay the message's. The old message is replaced only by a complete, flushed new one;
+  // after any failure it stays as it was and the banners stay in their file.
   std::vector<std::string> lines = BannerLines(banners);
   const RowCharset charset = RowCharset::ForEditor(DoUtf8);
   const std::string marker = HardLineMarker();
