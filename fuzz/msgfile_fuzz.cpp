@@ -4,7 +4,7 @@
 // changed: the output minus the inserted lines is the input, but for the line end a last
 // unended line gets; without a closing line nothing goes in; the bytes from the first
 // Ctrl-Z on stay. The banner file's lines end at CR and its text at its first Ctrl-Z; each
-// inserted line carries the hard line mark when a line before the closing one does.
+// goes in as it is, with the message's line end.
 //
 // Input: two bytes for the length of the banner file, the banner file, then the message.
 // The size of the pieces comes from the input's length.
@@ -62,23 +62,6 @@ std::vector<std::string> BannerFileLines(std::string_view file) {
   return lines;
 }
 
-// Whether a line before `stop` ends in "<<" and is no blank line, quote or kludge.
-bool Marked(std::string_view text, size_t stop) {
-  size_t p = 0;
-  while (p < stop) {
-    size_t e = p;
-    while (e < text.size() && !IsLineEnd(text[e])) ++e;
-    const std::string_view line = text.substr(p, e - p);
-    const bool blank = line.find_first_not_of(' ') == std::string_view::npos;
-    const bool quote = line.substr(0, 10).find('>') != std::string_view::npos;
-    const bool kludge = !line.empty() && line[0] == '\x01';
-    if (!blank && !quote && !kludge && line.size() >= 2 && line.substr(line.size() - 2) == "<<") return true;
-    if (e < text.size() && text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n') ++e;
-    p = e + 1;
-  }
-  return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -104,9 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string added = !text.empty() && !IsLineEnd(text.back()) ? end : "";
 
   const size_t at = FirstClosingLine(text);
-  const std::string mark = at != std::string_view::npos && Marked(text, at) ? "<<" : "";
   std::string inserted;
-  for (const std::string& line : BannerFileLines(banners)) inserted += line + mark + end;
+  for (const std::string& line : BannerFileLines(banners)) inserted += line + end;
 
   std::string expected;
   if (at == std::string_view::npos) {

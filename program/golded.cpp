@@ -15,6 +15,8 @@
 #include "platform/wholefile.h"
 #include "platform/workfile.h"
 #include "program/borvante.h"
+#include "program/hardline.h"
+#include "program/msgcharset.h"
 #include "program/msgfile.h"
 #include "program/msgrewrite.h"
 #include "program/reasons.h"
@@ -109,11 +111,14 @@ void Borvante::InsertFile() {
     return;
   }
 
-  // The old message is replaced only by a complete, flushed new one; after any failure it
-  // stays as it was and the banners stay in their file.
+  // The rows go in as the editor would write them itself, so that it reads each back as
+  // it is: in its charset (/u forcing UTF-8), with its hard line marker; the line ends
+  // stay the message's. The old message is replaced only by a complete, flushed new one;
+  // after any failure it stays as it was and the banners stay in their file.
   std::vector<std::string> lines = BannerLines(banners);
-  if (DoUtf8)  // /u: the rows go in as the glyphs the screen shows; the line ends stay the message's
-    for (std::string& line : lines) line = platform::Cp437ToUtf8(line);
+  const RowCharset charset = RowCharset::ForEditor(DoUtf8);
+  const std::string marker = HardLineMarker();
+  for (std::string& line : lines) line = MarkRow(charset.Convert(line), marker);
   const platform::Replacement r = RewriteMessage(place, message.Get(), st, std::move(lines));
   if (!r) {
     crt.Write(platform::Cp437("No se pudo reescribir GOLDED.MSG" + where));

@@ -10,7 +10,7 @@ namespace borvante {
 namespace {
 
 constexpr char kCtrlZ = '\x1A';
-constexpr size_t kQuoteReach = 10;  // a '>' this near the start makes a line a quote
+constexpr size_t kHeadSize = 3;  // the bytes that tell a closing line
 
 // The CRs, LFs and Ctrl-Zs of a piece of text, each kind looked for with memchr only
 // when the search has passed the last one found: per line that is one memchr call, as
@@ -143,16 +143,14 @@ bool MessageRewrite::Feed(std::string_view s) {
   return ok_;
 }
 
-// Keeps what the line's first and last bytes tell; its first three bytes tell whether it is
-// the first closing line, before which the banners go.
+// The line's first three bytes tell whether it is the first closing line, before which
+// the banners go.
 void MessageRewrite::Content(std::string_view bytes) {
   if (bytes.empty()) return;
-  const bool decided = head_.size() >= 3;
-  if (head_.size() < kQuoteReach) head_.append(bytes.substr(0, kQuoteReach - head_.size()));
-  last_[0] = bytes.size() >= 2 ? bytes[bytes.size() - 2] : last_[1];
-  last_[1] = bytes.back();
+  const bool decided = head_.size() >= kHeadSize;
+  if (!decided) head_.append(bytes.substr(0, kHeadSize - head_.size()));
   length_ += bytes.size();
-  if (decided || head_.size() < 3 || !IsMarkerLine(head_)) return;
+  if (decided || head_.size() < kHeadSize || !IsMarkerLine(head_)) return;
   Copy(lineStart_);
   PutBanners();
   phase_ = Phase::kAfter;
@@ -160,15 +158,8 @@ void MessageRewrite::Content(std::string_view bytes) {
 }
 
 void MessageRewrite::EndLine(uint64_t next) {
-  // A line ending in the mark shows that the editor marks its hard lines; a quote or a
-  // kludge does not tell, as it may bring marks from elsewhere. (Such a line is no blank
-  // line either.)
-  if (!marked_ && length_ >= 2 && std::string_view(last_, 2) == kHardLineMark && head_[0] != '\x01' &&
-      head_.find('>') == std::string::npos)
-    marked_ = true;
   head_.clear();
   length_ = 0;
-  last_[0] = last_[1] = 0;
   lineStart_ = next;
 }
 
@@ -183,7 +174,6 @@ void MessageRewrite::TextEnds(uint64_t at) {
 void MessageRewrite::PutBanners() {
   for (const std::string& line : banners_) {
     Write(line);
-    if (marked_) Write(kHardLineMark);
     Write(lineEnd_);
   }
 }

@@ -15,10 +15,6 @@ namespace borvante {
 // The first three characters of a closing line: tear line, tagline, "-+-" or origin.
 bool IsMarkerLine(std::string_view line);
 
-// The mark a mail editor puts right before the end of every line it ended itself (its
-// "hard" lines); every other line it joins to the next when it reads the file back.
-inline constexpr std::string_view kHardLineMark = "<<";
-
 // The message's own line end: that of its first ended line; CR LF when it has none. The
 // text is taken up to its first Ctrl-Z.
 std::string_view LineEndOf(std::string_view text);
@@ -44,8 +40,7 @@ std::vector<std::string> BannerLines(std::string_view file);
 // The message rewritten as it streams by: fed its bytes in pieces of any size, it tells
 // `out` what the new message is, in order: runs of the message's own bytes (by offset,
 // so they can be copied without passing through here) and bytes of its own. The banner
-// lines, each with the message's line end, go before the first closing line; when the
-// lines before it carry the hard line mark, each banner line carries it too. The text
+// lines, each with the message's line end, go before the first closing line. The text
 // ends at its first Ctrl-Z; what follows is carried over unchanged, unread. A last line
 // without a line end gets the message's one. Without a closing line nothing is inserted.
 class MessageRewrite {
@@ -86,14 +81,12 @@ class MessageRewrite {
   Phase phase_ = Phase::kText;
   uint64_t fed_ = 0;     // the message's bytes fed so far
   uint64_t copied_ = 0;  // the new message has the message's bytes up to here
-  bool marked_ = false;  // a line before the closing one carries the hard line mark
   bool afterCr_ = false;  // a CR ended the last line; an LF next belongs to it
   // The current line (in kText): where it starts, its first bytes (which tell whether it
-  // is a closing line or a quote or a kludge), its length and its last two bytes.
+  // is a closing line) and its length.
   uint64_t lineStart_ = 0;
   std::string head_;
   uint64_t length_ = 0;
-  char last_[2] = {0, 0};
   char lastByte_ = '\n';  // in kAfter: the text's last byte so far
 };
 

@@ -10,6 +10,7 @@
 
 #include "platform/fdio.h"
 #include "program/msgfile.h"
+#include "program/msgtime.h"
 
 namespace borvante {
 
@@ -114,6 +115,8 @@ Replacement RewriteMessage(const platform::FilePlace& place, int in, const struc
     if (!rewrite.Feed({buf.get(), static_cast<size_t>(r)})) return copier.failure;
   }
   if (!rewrite.Finish()) return copier.failure;
+  // The editor takes a message whose time has not changed for an edit given up.
+  if (!MakeDosTimeDiffer(next.Fd(), st.st_mtim)) return {Step::kWrite, errno};
   return next.Commit();
 }
 

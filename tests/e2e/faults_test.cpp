@@ -75,7 +75,9 @@ TEST(FileFaults, TheRunGoesOnNothingIsLostAndTheTerminalIsRestored) {
     SCOPED_TRACE(c.fault);
     BinaryFontDir dir;
     c.make(dir);
-    TermSession s(ProgramIn(dir, c.args));
+    TermSession::Options o = ProgramIn(dir, c.args);
+    o.env = {{"BORVANTE_CHARSET", "CP437"}, {"BORVANTE_HARDLINE", ""}};  // the rows go in as drawn
+    TermSession s(o);
     ASSERT_TRUE(EnterText(s, "AB"));
     s.Send("x");
     ASSERT_TRUE(WaitForBox(s));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -90,7 +91,6 @@ TEST(Golded, BannersGoJustBeforeTheClosingLinesInTheMessagesLineEnds) {
     std::string message;
     std::string first_closing;  // the start of the first closing line
     std::string eol;
-    std::string mark = "";  // what the message's hard lines end in, before the line end
   };
   const std::string msg7 = Fixture("fsc0065-3kt-msg7-tagline.txt");
   const Case cases[] = {
@@ -100,24 +100,27 @@ TEST(Golded, BannersGoJustBeforeTheClosingLinesInTheMessagesLineEnds) {
        "... If", "\r\n"},
       {"CR, as packed", "golded.msg", "/fGOLDED.MSG", Fixture("fsc0065-3kt-msg1-bare-tearline.txt"),
        "---", "\r"},
-      {"LF with the editor's hard line marks", "golded.msg", "/fgolded.msg", kMarkedMessage, "... Si", "\n",
-       "<<"},
+      {"LF with the editor's hard line marks", "golded.msg", "/fgolded.msg", kMarkedMessage, "... Si", "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BinaryFontDir dir;
     dir.Write(c.file, c.message);
-    TermSession s(ProgramIn(dir, {c.arg}));
+    TermSession::Options o = ProgramIn(dir, {c.arg});
+    o.env = {{"BORVANTE_CHARSET", "CP437"}};
+    TermSession s(o);
     TypeTexts(s, {"Ab", "c"});
     ASSERT_TRUE(s.ExitsWith(ExitStatus::Exited(0)));
 
     const std::size_t at = c.message.find(c.eol + c.first_closing);
     ASSERT_NE(at, std::string::npos);
     const std::size_t split = at + c.eol.size();
+    // Each row with the editor's default marker, but the empty rows of the text that
+    // ended the run.
     std::string banners;
-    for (const auto& row : BinaryBanner("Ab")) banners += FileRow(row) + c.mark + c.eol;
-    for (const auto& row : BinaryBanner("c")) banners += FileRow(row) + c.mark + c.eol;
-    banners += c.mark + c.eol + c.mark + c.eol;  // the empty text that ended the run
+    for (const auto& row : BinaryBanner("Ab")) banners += FileRow(row) + "<<" + c.eol;
+    for (const auto& row : BinaryBanner("c")) banners += FileRow(row) + "<<" + c.eol;
+    banners += c.eol + c.eol;
     std::string want = c.message.substr(0, split) + banners + c.message.substr(split);
     if (want.compare(want.size() - c.eol.size(), c.eol.size(), c.eol) != 0) want += c.eol;
 
@@ -170,13 +173,71 @@ TEST(Golded, ALinkedMessageHasItsTargetRewritten) {
   BinaryFontDir dir;
   dir.Write("mail/golded.msg", kMessage);
   fs::create_symlink("mail/golded.msg", dir / "golded.msg");
-  TermSession s(ProgramIn(dir, {"/fgolded.msg"}));
+  TermSession::Options o = ProgramIn(dir, {"/fgolded.msg"});
+  o.env = {{"BORVANTE_CHARSET", "CP437"}};
+  TermSession s(o);
   TypeTexts(s, {"A"});
   ASSERT_TRUE(s.ExitsWith(ExitStatus::Exited(0)));
   EXPECT_TRUE(fs::is_symlink(dir / "golded.msg"));
   const std::string got = dir.Read("mail/golded.msg").value_or("");
-  EXPECT_NE(got.find("\n" + FileRow(BinaryBanner("A").front()) + "\n"), std::string::npos) << Escape(got);
+  EXPECT_NE(got.find("\n" + FileRow(BinaryBanner("A").front()) + "<<\n"), std::string::npos) << Escape(got);
   EXPECT_EQ(dir.List(), Sorted({"NORMAL.FNT", "golded.msg", "mail"}));
+}
+
+// One text, then the empty one, on a terminal of any charset: outside UTF-8 the frame
+// is drawn in ASCII.
+void TypeTextInAnyCharset(TermSession& s, const std::string& text) {
+  for (const std::string& typed : {text, std::string()}) {
+    ASSERT_TRUE(s.WaitFor(
+        [](const TermSession& t) {
+          return t.Find("TEXTO") && t.Row(25).empty() && BoxText(t).empty() && t.Cursor() == Pos{35, 8};
+        },
+        kDefaultTimeout, "the empty text box"));
+    s.Send(typed);
+    s.Send(key::Enter);
+    if (typed.empty()) return;  // the run ends
+    ASSERT_TRUE(WaitForPrompt(s));
+    s.Send("x");
+  }
+}
+
+// The rows go in in the mail editor's charset: the codeset the locale names, CP437 where
+// it names none; /u and BORVANTE_CHARSET force one. The fill character here is é (0x82).
+TEST(Golded, TheRowsGoInInTheLocalesCharset) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> args;
+    std::string fill;  // what é becomes
+  };
+  const Case cases[] = {
+      {"LANG=C.UTF-8", {{"LANG", "C.UTF-8"}}, {}, "\xC3\xA9"},
+      {"LANG=C", {{"LANG", "C"}}, {}, "\x82"},
+      {"a Latin-1 locale", {{"LANG", "es_ES.ISO-8859-1"}}, {}, "\xE9"},
+      {"LC_ALL before LANG", {{"LC_ALL", "es_ES.ISO-8859-1"}, {"LANG", "C.UTF-8"}}, {}, "\xE9"},
+      {"LC_CTYPE before LANG", {{"LC_CTYPE", "es_ES.UTF-8"}, {"LANG", "C"}}, {}, "\xC3\xA9"},
+      {"/u under LANG=C", {{"LANG", "C"}}, {"/u"}, "\xC3\xA9"},
+      {"CP437 forced under UTF-8", {{"LANG", "C.UTF-8"}, {"BORVANTE_CHARSET", "IBM437"}}, {}, "\x82"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BinaryFontDir dir;
+    dir.Write("BORVANTE.CFG", " \xB2\x82");
+    dir.Write("golded.msg", "Hola<<\n--- GoldED+\n");
+    std::vector<std::string> args = c.args;
+    args.push_back("/fgolded.msg");
+    TermSession::Options o = ProgramIn(dir, args);
+    o.env = c.env;
+    TermSession s(o);
+    TypeTextInAnyCharset(s, "A");
+    ASSERT_TRUE(s.ExitsWith(ExitStatus::Exited(0)));
+    std::string rows;
+    for (const auto& row : BinaryBanner("A")) {
+      for (char p : row) rows += p == '#' ? c.fill : " ";
+      rows += "<<\n";
+    }
+    EXPECT_EQ(Escape(dir.Read("golded.msg").value_or("")), Escape("Hola<<\n" + rows + "\n\n--- GoldED+\n"));
+  }
 }
 
 TEST(Golded, AMessageNamedWithADirectoryIsAnOrdinaryOutputFile) {

@@ -23,6 +23,7 @@
 #include "child_support.h"
 #include "program_support.h"
 #include "tests/file_size_limit.h"
+#include "tests/support/scoped_env.h"
 
 using testing_support::InChildWithin;
 using testing_support::ProgramTest;
@@ -180,7 +181,11 @@ TEST_F(Faults, StandardOutputThatCannotBeWrittenDoesNotStopTheRun) {
 class InsertionFaults : public Faults {
  protected:
   const std::string message = "Hola\r\n--- GoldED\r\n * Origin: un nodo\r\n";
-  void SetUp() override { ScratchDir::Write("GOLDED.MSG", message); }
+  void SetUp() override {
+    ScratchDir::Write("GOLDED.MSG", message);
+    env.Set("BORVANTE_CHARSET", "CP437").Set("BORVANTE_HARDLINE", "");  // the rows go in as drawn
+  }
+  testing_support::ScopedEnv env;
 };
 
 // A TMP.TMP that cannot be erased is not used: the banners go to a work file beside it.

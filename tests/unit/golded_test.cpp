@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "tests/support/editor_readback.h"
 #include "tests/support/other_user.h"
+#include "tests/support/scoped_env.h"
 #include "platform/cp437.h"
+#include "program/msgfile.h"
+#include "program/msgtime.h"
 #include "program/reasons.h"
 #include "program_support.h"
 #include "tests/file_size_limit.h"
@@ -31,9 +35,23 @@ const std::string kMessage =
     "--- GoldED+/LNX 1.1.5\n"
     " * Origin: Un nodo (2:341/1)\n";
 const std::string kBanners = "AB\r\n  \r\n\r\n";
+// The rows as the editor writes them by default: its marker on what is not blank.
 const std::string kInserted =
-    "Hola a todos\n > lo que dijo otro\n\nAB\n  \n\n... mi tagline\n--- GoldED+/LNX 1.1.5\n"
+    "Hola a todos\n > lo que dijo otro\n\nAB<<\n  \n\n... mi tagline\n--- GoldED+/LNX 1.1.5\n"
     " * Origin: Un nodo (2:341/1)\n";
+
+std::string Replace(std::string_view s, std::string_view from, std::string_view to) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    if (s.compare(i, from.size(), from) == 0) {
+      out += to;
+      i += from.size();
+    } else {
+      out += s[i++];
+    }
+  }
+  return out;
+}
 
 std::vector<std::string> Entries(const fs::path& dir = ".") {
   std::vector<std::string> names;
@@ -44,6 +62,8 @@ std::vector<std::string> Entries(const fs::path& dir = ".") {
 
 class Golded : public ProgramTest {
  protected:
+  // The editor as a user with the C locale and no settings of borvante's has it.
+  Golded() { env.Locale("C").Unset("BORVANTE_CHARSET").Unset("BORVANTE_HARDLINE"); }
   // Insertion mode's first pass: the work file made, `banners` written to it.
   void Collect(std::string_view banners) {
     p->PrepareGolded();
@@ -66,6 +86,8 @@ class Golded : public ProgramTest {
   }
   std::string Message() const { return ScratchDir::Read("golded.msg"); }
   const std::vector<std::string>& Notices() const { return t.m.notices; }
+
+  testing_support::ScopedEnv env;
 };
 
 TEST_F(Golded, PrepareMakesAFreshPrivateWorkFile) {
@@ -167,7 +189,7 @@ TEST_F(Golded, WholeRunInsertsEveryBannerOnce) {
   t.input.Press({13, ' ', 13});
   EXPECT_EQ(RunMain({"/fgolded.msg"}), 0);
   const std::string top = "\xDB\xDB\xDB\xDB    ", low = "  \xDB\xDB\xDB\xDB\xDB\xDB";
-  EXPECT_EQ(Message(), "Hola a todos\n > lo que dijo otro\n\n" + top + "\n" + low + "\n\n... mi tagline\n"
+  EXPECT_EQ(Message(), "Hola a todos\n > lo que dijo otro\n\n" + top + "<<\n" + low + "<<\n\n... mi tagline\n"
                        "--- GoldED+/LNX 1.1.5\n * Origin: Un nodo (2:341/1)\n");
   EXPECT_FALSE(std::filesystem::exists("TMP.TMP"));
 }
@@ -179,7 +201,7 @@ TEST_F(Golded, WithUtf8TheInsertedRowsAreGlyphs) {
   t.input.Type("\xF0");
   t.input.Press({13, ' ', 13});
   EXPECT_EQ(RunMain({"/fgolded.msg", "/u"}), 0);
-  EXPECT_EQ(Message(), "Hola a todos\n > lo que dijo otro\n\n████    \n\n... mi tagline\n"
+  EXPECT_EQ(Message(), "Hola a todos\n > lo que dijo otro\n\n████    <<\n\n... mi tagline\n"
                        "--- GoldED+/LNX 1.1.5\n * Origin: Un nodo (2:341/1)\n");
 }
 
@@ -191,7 +213,7 @@ TEST_F(Golded, TheWorkFileIsReadAsTheTextFileItIs) {
   EXPECT_EQ(Message(), kMessage);  // nothing went in, no Ctrl-Z either
   fs::remove("BORVANTE.CFG");
   EXPECT_EQ(WholeRun("\xF0"), 0);  // so a later run still finds the closing lines
-  EXPECT_EQ(Message(), "Hola a todos\n > lo que dijo otro\n\n\xDB\xDB\xDB\xDB    \n\n... mi tagline\n"
+  EXPECT_EQ(Message(), "Hola a todos\n > lo que dijo otro\n\n\xDB\xDB\xDB\xDB    <<\n\n... mi tagline\n"
                        "--- GoldED+/LNX 1.1.5\n * Origin: Un nodo (2:341/1)\n");
 
   ScratchDir::Write("golded.msg", kMessage);
@@ -201,11 +223,115 @@ TEST_F(Golded, TheWorkFileIsReadAsTheTextFileItIs) {
                        "--- GoldED+/LNX 1.1.5\n * Origin: Un nodo (2:341/1)\n");
 }
 
-// A message whose hard lines the editor marks gets the mark on every banner row.
-TEST_F(Golded, BannerRowsCarryTheHardLineMarkWhereTheMessageUsesIt) {
-  ScratchDir::Write("golded.msg", "Hola<<\n\n... tagline<<\n--- GoldED+\n");
+// Rows with something on them end in the editor's marker, blank rows never do; the marker
+// is the setting's (empty: none), else the editor's own, whatever the message shows.
+TEST_F(Golded, RowsCarryTheMarkerAsTheEditorWritesIt) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> setting;
+    std::string message, result;
+  };
+  const std::string row = "\xDB\xDB\xDB\xDB    ";
+  const Case cases[] = {
+      {"the message's own marks", {}, "Hola<<\n\n... tagline<<\n--- GoldED+\n",
+       "Hola<<\n\n" + row + "<<\n\n... tagline<<\n--- GoldED+\n"},
+      {"no marks in the message", {}, "\n--- GoldED+\n", "\n" + row + "<<\n\n--- GoldED+\n"},
+      {"a marker of the user's", "~", "Hola~\n--- GoldED+\n", "Hola~\n" + row + "~\n\n--- GoldED+\n"},
+      {"no marker", "", "Hola<<\n--- GoldED+\n", "Hola<<\n" + row + "\n\n--- GoldED+\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::ScopedEnv setting;
+    if (c.setting) setting.Set("BORVANTE_HARDLINE", *c.setting);
+    ScratchDir::Write("golded.msg", c.message);
+    EXPECT_EQ(WholeRun("\xF0"), 0);
+    EXPECT_EQ(Message(), c.result);
+  }
+}
+
+// Messages as the mail editor on Linux writes them for an external editor: every banner
+// row comes back from the editor's read-back as its own line, and every line of the
+// message as the editor reads it without the banners, whatever the font's height (odd
+// heights leave an odd number of empty rows) and with /s and /u.
+TEST_F(Golded, EveryRowComesBackFromTheEditor) {
+  struct Editor {
+    const char* name;
+    std::string text;    // in LF line ends
+    std::string marker;  // the editor's, which the setting tells where it is not "<<"
+  };
+  const std::string paragraph =
+      "Hola Pepe!<<\n"
+      "\n"
+      " PP> \xA8Vienes a la reuni\xA2n del s\xA0" "bado?\n"
+      "\n"
+      "S\xA1, all\xA1 estar\x82. Llevo el m\xA2" "dem nuevo y el\n"
+      "cable que me prestaste la otra vez, por si el tuyo\n"
+      "sigue sin funcionar.<<\n"
+      "\n"
+      "Juan<<\n"
+      "\n"
+      "... Si funciona, no lo toques.<<\n"
+      "--- GoldED+/LNX 1.1.5\n"
+      " * Origin: La BBS de Juan (2:341/14)\n";
+  const std::string closing = "--- GoldED+/LNX 1.1.5\n * Origin: La BBS de Juan (2:341/14)\n";
+  const Editor messages[] = {
+      {"greeting and a wrapped paragraph", paragraph, "<<"},
+      {"a blank body", "\n\n" + closing, "<<"},
+      {"quotes only", " PP> \xA8Vienes?\n PP> Trae los disquetes.\n\n" + closing, "<<"},
+      {"a marker of the user's", "Hola Pepe!~\n\nUna frase que sigue\nen otra.~\n\n" + closing, "~"},
+      {"no marker", "Hola Pepe!\n\nUna frase que sigue\nen otra.\n\n" + closing, ""},
+  };
+  // A blank top row, rows with gaps, and a shadow with /s.
+  auto glyph = [](int c, int r) { return r == 0 ? 0 : static_cast<uint8_t>((c * 37 + r * 11) & 0xEE); };
+  for (const Editor& m : messages)
+    for (const std::string eol : {"\n", "\r\n"})
+      for (int height : {8, 7})
+        for (const std::vector<std::string>& options :
+             {std::vector<std::string>{}, {"/s"}, {"/u"}, {"/s", "/u"}}) {
+          SCOPED_TRACE(std::string(m.name) + (eol == "\n" ? ", LF" : ", CR LF") + ", height " +
+                       std::to_string(height) + ", " + testing::PrintToString(options));
+          testing_support::ScopedEnv setting;
+          if (m.marker != "<<") setting.Set("BORVANTE_HARDLINE", m.marker);
+          PutFont("NORMAL.FNT", height, glyph);
+          // The rows the run draws, as an ordinary output file gets them.
+          fs::remove("ROWS.TXT");
+          std::vector<std::string> args = options;
+          args.push_back("/fROWS.TXT");
+          t.input.keys.clear();
+          t.input.Type("Ab");
+          t.input.Press({13, ' ', 13});
+          ASSERT_EQ(RunMain(args), 0);
+          std::vector<std::string> rows = testing_support::EditorReadBack(ScratchDir::Read("ROWS.TXT"), "");
+          ASSERT_EQ(rows.size(), 2u * height);
+          for (std::string& row : rows)  // the editor's blank line
+            if (!m.marker.empty() && row.find_first_not_of(' ') == std::string::npos) row.clear();
+
+          const std::string original = Replace(m.text, "\n", eol);
+          ScratchDir::Write("golded.msg", original);
+          args.back() = "/fgolded.msg";
+          t.input.keys.clear();
+          t.input.Type("Ab");
+          t.input.Press({13, ' ', 13});
+          ASSERT_EQ(RunMain(args), 0);
+
+          std::vector<std::string> want = testing_support::EditorReadBack(original, m.marker);
+          const auto closingLine = std::find_if(want.begin(), want.end(), borvante::IsMarkerLine);
+          ASSERT_NE(closingLine, want.end());
+          want.insert(closingLine, rows.begin(), rows.end());
+          EXPECT_EQ(testing_support::EditorReadBack(Message(), m.marker), want) << Message();
+        }
+}
+
+// The editor takes a message whose DOS time (two seconds) is unchanged for an edit given
+// up: a run quicker than that still leaves a time of another unit.
+TEST_F(Golded, TheRewrittenMessageHasAnotherDosTime) {
+  ScratchDir::Write("golded.msg", kMessage);
+  struct stat before, after;
+  ASSERT_EQ(stat("golded.msg", &before), 0);
   EXPECT_EQ(WholeRun("\xF0"), 0);
-  EXPECT_EQ(Message(), "Hola<<\n\n\xDB\xDB\xDB\xDB    <<\n<<\n... tagline<<\n--- GoldED+\n");
+  ASSERT_EQ(stat("golded.msg", &after), 0);
+  EXPECT_NE(borvante::DosUnit(after.st_mtim.tv_sec), borvante::DosUnit(before.st_mtim.tv_sec));
+  EXPECT_GT(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
 }
 
 TEST_F(Golded, NameWithADirectoryIsAnOrdinaryOutputFile) {
@@ -370,7 +496,7 @@ class SharedGolded : public Golded {
 };
 
 TEST_F(SharedGolded, PlantedWorkFilesAreNeitherUsedNorFollowed) {
-  const std::string inserted = "Hola a todos\n > lo que dijo otro\n\n\xDB\xDB\xDB\xDB    \n\n... mi tagline\n"
+  const std::string inserted = "Hola a todos\n > lo que dijo otro\n\n\xDB\xDB\xDB\xDB    <<\n\n... mi tagline\n"
                                "--- GoldED+/LNX 1.1.5\n * Origin: Un nodo (2:341/1)\n";
   for (const char* kind : {"symlink", "hard link", "regular file", "FIFO"}) {
     for (const char* name : {"TMP.TMP", "tmp.tmp", "TMP2.TMP", "tmp2.tmp"}) {
@@ -403,7 +529,7 @@ TEST_F(SharedGolded, PlantedWorkFilesAreNeitherUsedNorFollowed) {
 }
 
 TEST_F(SharedGolded, AnIntruderReplantingTheWorkFileNeverGetsIn) {
-  const std::string inserted = "Hola a todos\n > lo que dijo otro\n\n\xDB\xDB\xDB\xDB    \n\n... mi tagline\n"
+  const std::string inserted = "Hola a todos\n > lo que dijo otro\n\n\xDB\xDB\xDB\xDB    <<\n\n... mi tagline\n"
                                "--- GoldED+/LNX 1.1.5\n * Origin: Un nodo (2:341/1)\n";
   const std::string secret = secret_;
   Loop intruder(kIntruder, [&secret] {

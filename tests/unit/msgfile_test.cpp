@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -169,120 +168,6 @@ TEST(MessageRewrite, EdgeCases) {
   };
   for (const Case& c : cases)
     for (size_t chunk : kChunks) EXPECT_EQ(InsertBanners(c.message, c.banners, chunk), c.result) << c.name << ", " << chunk;
-}
-
-// When the lines before the closing ones end in the mail editor's hard line mark, every
-// banner line gets it; quotes, kludges and the lines from the closing one on do not tell.
-TEST(MessageRewrite, HardLineMarkIsTakenFromTheLinesBeforeTheClosingOne) {
-  struct Case {
-    const char* name;
-    std::string message, result;
-  };
-  const Case cases[] = {
-      {"a marked line", "a<<\n---\n", "a<<\nB<<\n<<\n---\n"},
-      {"in CR LF", "a<<\r\n\r\n---\r\n", "a<<\r\n\r\nB<<\r\n<<\r\n---\r\n"},
-      {"only the mark", "<<\n---\n", "<<\nB<<\n<<\n---\n"},
-      {"among unmarked lines", "a \nb<<\nc\n---\n", "a \nb<<\nc\nB<<\n<<\n---\n"},
-      {"not at the end", "a<< \n---\n", "a<< \nB\n\n---\n"},
-      {"half a mark", "a<\n<\n---\n", "a<\n<\nB\n\n---\n"},
-      {"a quote", " PP> a<<\n---\n", " PP> a<<\nB\n\n---\n"},
-      {"a kludge", "\x01PID: x<<\n---\n", "\x01PID: x<<\nB\n\n---\n"},
-      {"the closing line", "... tag<<\n---\n", "B\n\n... tag<<\n---\n"},
-      {"behind the closing line", "a\n---\n * Origin: x<<\n", "a\nB\n\n---\n * Origin: x<<\n"},
-      {"a '>' far in is no quote", "0123456789> a<<\n---\n", "0123456789> a<<\nB<<\n<<\n---\n"},
-  };
-  for (const Case& c : cases)
-    for (size_t chunk : kChunks) EXPECT_EQ(InsertBanners(c.message, "B\r\n\r\n", chunk), c.result) << c.name << ", " << chunk;
-}
-
-// The mail editor reading its file back with hard lines on: a line that ends in the mark
-// is a line of its own, the mark removed; every other line is joined to the next as
-// soft-wrapped text, unless it is blank, a kludge, a quote, starts with three identical
-// non-blank characters, or starts with " * Origin: " or "SEEN-BY: ". Without hard lines
-// every line is its own.
-std::vector<std::string> EditorReadsBack(std::string_view file, bool hardLines) {
-  std::vector<std::string> lines, read;
-  for (size_t pos = 0; pos < file.size();) {
-    const size_t lf = file.find('\n', pos);
-    lines.emplace_back(file.substr(pos, lf - pos));
-    pos = lf == std::string_view::npos ? file.size() : lf + 1;
-  }
-  if (!hardLines) return lines;
-  auto standsAlone = [](const std::string& l) {
-    return l.find_first_not_of(' ') == std::string::npos || l[0] == '\x01' ||
-           l.substr(0, 10).find('>') != std::string::npos ||
-           (l.size() >= 3 && l[0] != ' ' && l[0] == l[1] && l[1] == l[2]) || l.rfind(" * Origin: ", 0) == 0 ||
-           l.rfind("SEEN-BY: ", 0) == 0;
-  };
-  std::string joined;
-  for (const std::string& l : lines) {
-    if (l.size() >= 2 && l.compare(l.size() - 2, 2, "<<") == 0) {
-      read.push_back(joined + l.substr(0, l.size() - 2));
-      joined.clear();
-    } else if (standsAlone(l)) {
-      read.push_back(joined + l);
-      joined.clear();
-    } else {
-      joined += l;
-    }
-  }
-  if (!joined.empty()) read.push_back(joined);
-  return read;
-}
-
-// A message as the mail editor on Linux writes it for an external editor, hard lines
-// marked: greeting, quotes, a paragraph it wrapped, the signature, tagline, tear line,
-// origin.
-const std::string kEditorFile =
-    "Hola Pepe!<<\n"
-    "\n"
-    " PP> \xA8Vienes a la reuni\xA2n del s\xA0" "bado?\n"
-    " PP> Trae los disquetes.\n"
-    "\n"
-    "S\xA1, all\xA1 estar\x82. Llevo el m\xA2" "dem nuevo y el cable \n"
-    "que me prestaste la otra vez, por si el tuyo sigue \n"
-    "sin funcionar.<<\n"
-    "\n"
-    "Saludos,<<\n"
-    "Juan<<\n"
-    "\n"
-    "... Si funciona, no lo toques.<<\n"
-    "--- GoldED+/LNX 1.1.5\n"
-    " * Origin: La BBS de Juan (2:341/14)\n";
-
-std::string WithoutMarks(std::string s) { return Replace(std::move(s), "<<\n", "\n"); }
-
-// Rows as a banner has them: pixels, a row with a gap, one of spaces only, the empty rows
-// of the text that ends the run, and one that starts like a quote.
-const std::vector<std::string> kRows = {"\xDB\xDB\xDB\xDB    ", "  \xDB\xDB  \xDB\xDB", "        ", "",
-                                        " >\xDB\xDB  \xDB", "---\xDB\xDB"};
-
-TEST(MessageRewrite, EveryBannerRowComesBackFromTheEditorAsItsOwnLine) {
-  std::string banners;
-  for (const std::string& row : kRows) banners += row + "\r\n";
-  for (bool marked : {true, false}) {
-    SCOPED_TRACE(marked ? "hard lines marked" : "no marks");
-    const std::string file = marked ? kEditorFile : WithoutMarks(kEditorFile);
-    const std::string out = InsertBanners(file, banners);
-    if (!marked) {
-      std::string plain;
-      for (const std::string& row : kRows) plain += row + "\n";
-      const size_t at = file.find("... Si");
-      EXPECT_EQ(out, file.substr(0, at) + plain + file.substr(at));  // byte for byte as it was
-    }
-    // The editor reads back its own lines and, just before the tagline, the rows.
-    std::vector<std::string> want = EditorReadsBack(file, marked);
-    const auto tagline = std::find(want.begin(), want.end(), "... Si funciona, no lo toques.");
-    ASSERT_NE(tagline, want.end());
-    want.insert(tagline, kRows.begin(), kRows.end());
-    EXPECT_EQ(EditorReadsBack(out, marked), want);
-  }
-  // Unmarked rows in a marked message are joined with their neighbours.
-  std::string plain;
-  for (const std::string& row : kRows) plain += row + "\n";
-  const size_t at = kEditorFile.find("... Si");
-  const std::vector<std::string> garbled = EditorReadsBack(kEditorFile.substr(0, at) + plain + kEditorFile.substr(at), true);
-  EXPECT_EQ(std::find(garbled.begin(), garbled.end(), kRows[1]), garbled.end());
 }
 
 }  // namespace
