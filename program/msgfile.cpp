@@ -155,6 +155,7 @@ void MessageRewrite::Content(std::string_view bytes) {
   if (decided || head_.size() < 3 || !IsMarkerLine(head_)) return;
   Copy(lineStart_);
   PutBanners();
+  inserted_ = true;
   phase_ = Phase::kAfter;
   lastByte_ = bytes.back();
 }

@@ -183,16 +183,23 @@ TEST_F(Golded, WithUtf8TheInsertedRowsAreGlyphs) {
                        "--- GoldED+/LNX 1.1.5\n * Origin: Un nodo (2:341/1)\n");
 }
 
-// The work file's lines end at CR and its text at the first Ctrl-Z, as in any text file.
+// The work file's lines end at CR, as in any text file; a Ctrl-Z in them is a drawing
+// character, which reaches the message as "»": a Ctrl-Z would end the message's text.
 TEST_F(Golded, TheWorkFileIsReadAsTheTextFileItIs) {
   ScratchDir::Write("golded.msg", kMessage);
-  ScratchDir::Write("BORVANTE.CFG", "");  // every drawing character becomes Ctrl-Z
-  EXPECT_EQ(WholeRun("\xF0"), 0);
-  EXPECT_EQ(Message(), kMessage);  // nothing went in, no Ctrl-Z either
+  for (const char* cfg : {"", " \xB2"}) {  // a configuration of fewer than three bytes: Ctrl-Z
+    SCOPED_TRACE(testing::PrintToString(cfg));
+    ScratchDir::Write("golded.msg", kMessage);
+    ScratchDir::Write("BORVANTE.CFG", cfg);
+    EXPECT_EQ(WholeRun("\xF0"), 0);
+    const std::string space = *cfg ? "    " : "\xAF\xAF\xAF\xAF";
+    EXPECT_EQ(Message(), "Hola a todos\n > lo que dijo otro\n\n\xAF\xAF\xAF\xAF" + space +
+                             "\n\n... mi tagline\n--- GoldED+/LNX 1.1.5\n * Origin: Un nodo (2:341/1)\n");
+  }
   fs::remove("BORVANTE.CFG");
   EXPECT_EQ(WholeRun("\xF0"), 0);  // so a later run still finds the closing lines
-  EXPECT_EQ(Message(), "Hola a todos\n > lo que dijo otro\n\n\xDB\xDB\xDB\xDB    \n\n... mi tagline\n"
-                       "--- GoldED+/LNX 1.1.5\n * Origin: Un nodo (2:341/1)\n");
+  EXPECT_EQ(Message(), "Hola a todos\n > lo que dijo otro\n\n\xAF\xAF\xAF\xAF    \n\n\xDB\xDB\xDB\xDB    \n\n"
+                       "... mi tagline\n--- GoldED+/LNX 1.1.5\n * Origin: Un nodo (2:341/1)\n");
 
   ScratchDir::Write("golded.msg", kMessage);
   ScratchDir::Write("BORVANTE.CFG", " \xB2\r");  // a CR as the fill character ends lines
