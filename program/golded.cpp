@@ -55,10 +55,8 @@ bool EraseLeftover() {
 // that was about to erase it as a leftover may have got there first: then it is not ours.
 bool Claim(int fd, const std::string& name) {
   struct stat own, named;
-  if (!platform::TryLockFile(fd) || ::fstat(fd, &own) != 0 ||
-      ::fstatat(AT_FDCWD, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || platform::IdOf(own) != platform::IdOf(named))
-    return false;
-  return true;
+  return platform::TryLockFile(fd) && ::fstat(fd, &own) == 0 &&
+         ::fstatat(AT_FDCWD, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && platform::IdOf(own) == platform::IdOf(named);
 }
 
 bool ReadAll(int fd, std::string& bytes) {

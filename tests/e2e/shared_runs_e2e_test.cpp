@@ -18,6 +18,15 @@
 #include "tests/e2e/borvante_support.h"
 #include "tests/support/pty/harness.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BORVANTE_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define BORVANTE_ASAN 1
+#endif
+
 namespace {
 
 using namespace borvante_e2e;
@@ -147,6 +156,9 @@ TEST(SharedRuns, ADeviceThatNeverReportsRoomDoesNotHoldThePass) {
 // In a mount namespace without /proc the program, started by its full path, still finds
 // its bundled fonts beside its bin directory.
 TEST(SharedRuns, WithoutProcTheBundledFontsAreFound) {
+#ifdef BORVANTE_ASAN
+  GTEST_SKIP() << "AddressSanitizer itself needs /proc";
+#endif
   const std::string hide = "mount -t tmpfs none /proc";
   if (std::system(("unshare -m /bin/sh -c '" + hide + "' >/dev/null 2>&1").c_str()) != 0)
     GTEST_SKIP() << "no mount namespace here";
