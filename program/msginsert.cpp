@@ -64,11 +64,21 @@ bool ChangesWithin(int fd, const platform::FilePlace& place, const struct stat& 
 }
 
 // The message open for reading, and for writing where that is permitted: the fcntl lock
-// needs a writable descriptor. Nothing is ever written through it.
+// needs a writable descriptor. Nothing is ever written through it, and only a regular
+// file is opened for writing at all (a device's open for writing may do something).
 int OpenMessage(const platform::FilePlace& place, struct stat& st) {
-  const int fd = platform::OpenPlainFile(place.dir.Get(), place.name, O_RDWR | O_NOFOLLOW, st);
-  if (fd >= 0 || (errno != EACCES && errno != EROFS && errno != EPERM && errno != ETXTBSY)) return fd;
-  return platform::OpenPlainFile(place.dir.Get(), place.name, O_RDONLY | O_NOFOLLOW, st);
+  platform::UniqueFd reader(platform::OpenPlainFile(place.dir.Get(), place.name, O_RDONLY | O_NOFOLLOW, st));
+  if (!reader.Valid()) return -1;
+  struct stat wst;
+  const int writer = ::openat(place.dir.Get(), place.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (writer < 0) return reader.Release();
+  if (::fstat(writer, &wst) != 0 || !S_ISREG(wst.st_mode) || platform::IdOf(wst) != platform::IdOf(st) ||
+      ::fcntl(writer, F_SETFL, ::fcntl(writer, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(writer);
+    return reader.Release();
+  }
+  st = wst;
+  return writer;  // the reader closes here
 }
 
 }  // namespace
