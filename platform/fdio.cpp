@@ -25,10 +25,14 @@ bool g_writeSignalsIgnored = false;  // IgnoreWriteSignals was called
 bool Again(long result) { return result < 0 && errno == EINTR && !StopPending(); }
 
 bool WriteLoop(int fd, const char* p, size_t n, bool mayBlock) {
+  // A descriptor that does not block is written at once and waited on only when it is
+  // full: some devices (/dev/random) take every write but never report POLLOUT.
+  const int fl = mayBlock ? ::fcntl(fd, F_GETFL) : -1;
+  const bool waitFirst = mayBlock && (fl == -1 || !(fl & O_NONBLOCK));
   while (n > 0) {
     // A pipe takes up to PIPE_BUF bytes without waiting once it has room.
     const size_t chunk = mayBlock ? std::min<size_t>(n, PIPE_BUF) : n;
-    if (mayBlock && !WaitReady(fd, POLLOUT)) return false;
+    if (waitFirst && !WaitReady(fd, POLLOUT)) return false;
     ssize_t w = ::write(fd, p, chunk);
     if (w < 0 && errno == EINTR) {
       if (StopPending()) return false;

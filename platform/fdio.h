@@ -39,9 +39,10 @@ bool WaitReady(int fd, short events);
 
 // Writes all of `n` bytes; false, with errno set, when that fails. A closed pipe or a
 // file size limit makes the write fail instead of ending the program. `mayBlock`: the
-// descriptor is no regular file (a pipe, FIFO or device that can keep a write waiting);
-// each write then waits for room first, so a pending stop ends the wait (EINTR) and
-// what could not be written is given up.
+// descriptor is no regular file (a pipe, FIFO or device that can keep a write waiting).
+// A non-blocking one is written at once and waited on only when it is full; a blocking
+// one is waited on for room before each write. Either way a pending stop ends the wait
+// (EINTR) and what could not be written is given up.
 bool WriteAll(int fd, const char* p, size_t n, bool mayBlock = false);
 
 // Ignores SIGPIPE and SIGXFSZ in the whole process, so a closed pipe or a file size limit

@@ -26,6 +26,24 @@ std::string ParentOf(const std::string& path) {
   return keep == std::string::npos ? "/" : path.substr(0, keep + 1);
 }
 
+// Where a shell found the program `name`: the name itself when it has a directory, else
+// the first entry of PATH that holds an executable file of that name; empty when none does.
+std::string OnPath(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string list = path ? path : "";
+  for (size_t start = 0; start <= list.size();) {
+    size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    std::string dir = list.substr(start, end - start);
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
 }  // namespace
 
 int RunEnv::ParamCount() const { return static_cast<int>(args.size()); }
@@ -38,15 +56,21 @@ std::string RunEnv::ParamStr(int n) const {
 std::string RunEnv::DataDir() const {
   if (dataDir_ && dataDirFor_ == programPath) return *dataDir_;
   std::string program = programPath;
+  bool fromKernel = false;
   if (program.find('/') == std::string::npos) {
-    // A bare name (or none) tells no directory; ask the kernel for the running file.
+    // A bare name (or none) tells no directory; ask the kernel for the running file,
+    // else (no /proc) look for the name the program was started by, as the shell did.
     char buf[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return {};
-    program.assign(buf, static_cast<size_t>(n));
-  } else if (char* real = ::realpath(program.c_str(), nullptr)) {
-    program = real;  // follow a link to where the program and its data really are
-    std::free(real);
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    fromKernel = n > 0;
+    program = fromKernel ? std::string(buf, static_cast<size_t>(n)) : OnPath(program.empty() ? invokedAs : program);
+    if (program.empty()) return {};
+  }
+  if (!fromKernel) {
+    if (char* real = ::realpath(program.c_str(), nullptr)) {
+      program = real;  // follow a link to where the program and its data really are
+      std::free(real);
+    }
   }
   std::string prefix = ParentOf(ParentOf(program));
   if (prefix == "/") prefix.clear();

@@ -14,6 +14,7 @@ namespace platform {
 struct RunEnv {
   std::vector<std::string> args;  // the program's arguments, without its name
   std::string programPath;        // the running program's file, for its data directory
+  std::string invokedAs;          // argv[0]: the program's file when /proc cannot tell it
 
   // The number of arguments, and argument n (1-based; empty past the number), cut to
   // 255 characters.

@@ -25,7 +25,7 @@ constexpr size_t kBufferSize = 4096;
 constexpr uint8_t kCtrlZ = 0x1A;
 constexpr size_t kCtrlZWindow = 128;  // Append looks for a ^Z in this many final bytes
 
-enum class OpenKind { kRead, kAppend, kRewrite };
+enum class OpenKind { kRead, kAppend, kRewrite, kAppendCreating };
 
 bool FdValid(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
@@ -96,9 +96,12 @@ int OpenNamed(const std::string& name, OpenKind kind, std::string& path) {
     case OpenKind::kRead: break;
     // It reads its last bytes too, for itself: the file's access time stays as it was
     // (that read would otherwise stamp the file after every write).
-    case OpenKind::kAppend: flags |= O_RDWR | O_APPEND | O_NOATIME; break;
+    case OpenKind::kAppend:
+    case OpenKind::kAppendCreating: flags |= O_RDWR | O_APPEND | O_NOATIME; break;
     case OpenKind::kRewrite: flags |= O_WRONLY | O_TRUNC; break;
   }
+  const bool appending = kind == OpenKind::kAppend || kind == OpenKind::kAppendCreating;
+  const bool creating = kind == OpenKind::kRewrite || kind == OpenKind::kAppendCreating;
   auto open = [&](int create) {
     if (kind == OpenKind::kRead) return OpenRegular(path);
     int r = OpenForWriting(path, flags | create);
@@ -106,9 +109,9 @@ int OpenNamed(const std::string& name, OpenKind kind, std::string& path) {
       flags &= ~O_NOATIME;
       r = OpenForWriting(path, flags | create);
     }
-    if (r < 0 && kind == OpenKind::kAppend && errno == EACCES) {  // a file we may only write
+    if (r < 0 && appending && errno == EACCES) {  // a file we may only write
       flags = (flags & ~O_RDWR) | O_WRONLY;
-      r = OpenForWriting(path, flags);
+      r = OpenForWriting(path, flags | create);
     }
     return r;
   };
@@ -116,7 +119,9 @@ int OpenNamed(const std::string& name, OpenKind kind, std::string& path) {
   int fd = open(0);
   if (fd < 0 && errno == ENOENT) {
     path = ResolveName(name);
-    if (path != name || kind == OpenKind::kRewrite) fd = open(kind == OpenKind::kRewrite ? O_CREAT : 0);
+    if (path != name || creating) fd = open(creating ? O_CREAT : 0);
+    // Appending, a file that another process made meanwhile is appended to, not emptied.
+    if (fd < 0 && errno == EEXIST && kind == OpenKind::kAppendCreating) fd = open(0);
   }
   return fd;
 }
@@ -180,6 +185,8 @@ struct TextFile::Impl {
   bool readFailed = false;   // the file cannot be read any further
   size_t pos = 0;            // input: next byte in buf; output: bytes waiting in buf
   size_t len = 0;            // input: bytes in buf
+  bool hold = false;         // output kept in `held` until a flush, then written at once
+  std::string held;
   char buf[kBufferSize];
 
   static Impl* Open(const std::string& name, OpenKind kind, const ConsoleSink& sink);
@@ -190,7 +197,14 @@ struct TextFile::Impl {
   }
 
   bool Flush() {
-    if (mode != Mode::kOutput || pos == 0) return true;
+    if (mode != Mode::kOutput) return true;
+    if (hold && !held.empty()) {
+      const bool ok = WriteAll(fd, held.data(), held.size(), device);
+      held.clear();
+      if (!ok) Failed();
+      return ok;
+    }
+    if (pos == 0) return true;
     bool ok = WriteAll(fd, buf, pos, device);
     pos = 0;  // what could not be written is dropped, not retried on every later write
     if (!ok) Failed();
@@ -220,6 +234,10 @@ struct TextFile::Impl {
   bool Put(const char* p, size_t n) {
     if (console) {
       console(std::string_view(p, n));
+      return true;
+    }
+    if (hold) {
+      held.append(p, n);
       return true;
     }
     if (pos + n > kBufferSize && !Flush()) return false;
@@ -265,7 +283,7 @@ TextFile::Impl* TextFile::Impl::Open(const std::string& name, OpenKind kind,
     if (!FileFacts(fd, st)) return CloseFailing(fd, EIO);
     // Opened for reading and writing, a FIFO would have us for its reader: the writes
     // would fill it and never fail. Write-only, it opens only while a reader is there.
-    if (kind == OpenKind::kAppend && S_ISFIFO(st.st_mode)) {
+    if ((kind == OpenKind::kAppend || kind == OpenKind::kAppendCreating) && S_ISFIFO(st.st_mode)) {
       ::close(fd);
       fd = OpenForWriting(path, kOutputFlags | O_WRONLY | O_APPEND);
       if (fd < 0) return nullptr;
@@ -276,7 +294,7 @@ TextFile::Impl* TextFile::Impl::Open(const std::string& name, OpenKind kind,
       // A regular file never keeps a write waiting: its descriptor blocks as usual.
       const int fl = ::fcntl(fd, F_GETFL);
       if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-      if (kind == OpenKind::kAppend) CutFinalCtrlZ(fd, path, st);
+      if (kind == OpenKind::kAppend || kind == OpenKind::kAppendCreating) CutFinalCtrlZ(fd, path, st);
     }
   }
   const bool toConsole = !reading && sink && IsTerminal(fd, st);
@@ -306,6 +324,14 @@ bool TextFile::Reset() { return OpenAs(static_cast<int>(OpenKind::kRead)); }
 bool TextFile::Append() { return OpenAs(static_cast<int>(OpenKind::kAppend)); }
 
 bool TextFile::Rewrite() { return OpenAs(static_cast<int>(OpenKind::kRewrite)); }
+
+bool TextFile::AppendOrCreate() { return OpenAs(static_cast<int>(OpenKind::kAppendCreating)); }
+
+bool TextFile::Flush() { return impl_ && impl_->Flush() && !impl_->writeFailed; }
+
+void TextFile::HoldUntilFlush() {
+  if (impl_ && !impl_->console && !impl_->device) impl_->hold = true;
+}
 
 bool TextFile::AppendOpened(int fd) {
   Close();
@@ -347,7 +373,7 @@ uint8_t TextFile::ReadChar() {
 bool TextFile::Write(uint8_t c) {
   // A banner comes one character at a time: while the buffer has room the byte goes
   // straight into it, as Put would put it there.
-  if (impl_ && impl_->mode == Impl::Mode::kOutput && !impl_->console && !impl_->device &&
+  if (impl_ && impl_->mode == Impl::Mode::kOutput && !impl_->console && !impl_->device && !impl_->hold &&
       impl_->pos < kBufferSize) {
     impl_->buf[impl_->pos++] = static_cast<char>(c);
     return true;

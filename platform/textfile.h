@@ -35,7 +35,16 @@ class TextFile {
   bool Reset();    // open for reading
   bool Append();   // open an existing file for writing at its end (cuts a final ^Z)
   bool Rewrite();  // create, or empty an existing file
+  // Append, creating the file when there is none: a file that another process made
+  // meanwhile is appended to, never emptied.
+  bool AppendOrCreate();
   bool Close();    // writes out the rest; standard streams stay open
+  // Writes out what is buffered, so it is in the file now; false when a write of this
+  // opening failed.
+  bool Flush();
+  // Output to a disk file from now on stays here until Flush or Close and then goes out
+  // in one write, so no other writer's bytes come in between.
+  void HoldUntilFlush();
   // Append on `fd`, a plain file the caller opened for reading and writing and checked:
   // the file takes the descriptor over, closing it on a failure too.
   bool AppendOpened(int fd);

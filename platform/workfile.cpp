@@ -213,7 +213,7 @@ Replacement NewVersion::Start(const FilePlace& place, const struct stat* old, bo
   return {};
 }
 
-Replacement NewVersion::Commit() {
+Replacement NewVersion::Commit(const std::function<int()>& lastCheck) {
   using Step = Replacement::Step;
   Replacement result;
   auto fail = [&](Step step) {
@@ -245,6 +245,12 @@ Replacement NewVersion::Commit() {
     if (attempt == kNameAttempts) return fail(Step::kRename);
   }
   if (::close(fd_.Release()) != 0 && errno != EINTR) return fail(Step::kWrite);
+  if (lastCheck) {
+    if (const int error = lastCheck(); error != 0) {
+      errno = error;
+      return fail(Step::kStale);
+    }
+  }
   if (::renameat(dir_, temp_.c_str(), dir_, target_.c_str()) != 0) return fail(Step::kRename);
   temp_.clear();
   // The rename is on disk only when the directory is (where it can be read to be flushed).

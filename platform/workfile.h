@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -84,6 +85,7 @@ struct Replacement {
     kWrite,   // nor written
     kFlush,   // nor flushed to disk
     kRename,  // nor put in the target's place
+    kStale,   // the target is no longer the file it was made from: left alone
   };
   Step failed = Step::kNone;
   int error = 0;  // errno of that step
@@ -108,7 +110,9 @@ class NewVersion {
   Replacement Start(const FilePlace& place, const struct stat* old, bool unnamed = true);
   int Fd() const { return fd_.Get(); }
   // Flushes it to disk and renames it over the entry in one step; the directory flushed.
-  Replacement Commit();
+  // `lastCheck`, when given, is asked right before the rename: an errno value it gives
+  // stops there (kStale), the entry left as it is.
+  Replacement Commit(const std::function<int()>& lastCheck = {});
 
  private:
   void Drop();

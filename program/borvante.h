@@ -38,6 +38,7 @@ class Borvante {
   uint8_t X = 0;  // screen column of the next banner character
   bool Golded = false;
   platform::OwnFile BannerFile;  // insertion mode's work file, once the run has made it
+  bool BannersLost = false;  // a pass's banner could not be stored in the work file
   std::string FS;  // font file name
   platform::TextFile T;
   recuadro::TextBox R;
@@ -65,6 +66,9 @@ class Borvante {
 
   // The pass's output file: opened for appending, or created; closed at the pass's end.
   void OpenOutput();
+  // The pass's banner written out to the file, before the prompt waits: a signal that
+  // ends the run there loses none of it.
+  void StoreOutput();
   void CloseOutput();
 
   // Insertion into the mail editor's message: banners collected in TMP.TMP during the run,
@@ -73,6 +77,10 @@ class Borvante {
   void InsertFile();
   // Insertion mode's pass: opens the work file that collects the banners as T.
   void OpenBannerFile();
+  // After a failure of the insertion: where the banners are, as a sentence's end.
+  std::string BannersLeft() const;
+  // The message could not be opened (`error`): told, and the program ends.
+  [[noreturn]] void MessageMissing(int error);
 
  private:
   void TitleLine();

@@ -66,6 +66,7 @@ void Borvante::Main() {
 
     crt.GotoXY(1, 25);
     crt.Write(" Pulse una tecla para continuar...");
+    StoreOutput();
     if (!texto.empty()) crt.ReadKey();
     CloseOutput();
     if (texto.empty()) break;

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/cp437.h"
+#include "platform/filelock.h"
 #include "platform/fdio.h"
 #include "platform/machine.h"
 #include "platform/names.h"
@@ -17,8 +18,7 @@
 #include "program/borvante.h"
 #include "program/hardline.h"
 #include "program/msgcharset.h"
-#include "program/msgfile.h"
-#include "program/msgrewrite.h"
+#include "program/msginsert.h"
 #include "program/reasons.h"
 
 namespace borvante {
@@ -39,6 +39,28 @@ int OpenOwnFile(const std::string& name, const platform::FileId& id, int flags) 
   return -1;
 }
 
+// Erases a TMP.TMP that a run left behind; one that a live run holds locked is its work
+// file, and is left alone. False when it stays.
+bool EraseLeftover() {
+  struct stat st;
+  const platform::UniqueFd old(platform::OpenPlainFile(AT_FDCWD, kBanners, O_RDONLY | O_NOFOLLOW, st));
+  if (!old.Valid()) {
+    platform::Erase(kBanners);  // a failure, as when there is none, is no matter
+    return true;
+  }
+  if (!platform::TryLockFile(old.Get())) return false;
+  platform::EraseIfSame(AT_FDCWD, kBanners, platform::IdOf(st));
+  return true;
+}
+
+// The lock that tells other runs the work file `fd`, just made as `name`, is alive. A run
+// that was about to erase it as a leftover may have got there first: then it is not ours.
+bool Claim(int fd, const std::string& name) {
+  struct stat own, named;
+  return platform::TryLockFile(fd) && ::fstat(fd, &own) == 0 &&
+         ::fstatat(AT_FDCWD, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && platform::IdOf(own) == platform::IdOf(named);
+}
+
 bool ReadAll(int fd, std::string& bytes) {
   char chunk[16384];
   for (;;) {
@@ -55,12 +77,24 @@ void Borvante::PrepareGolded() {
   Golded = true;
   StdFile = kBanners;
   BannerFile = {};
-  platform::Erase(kBanners);  // a failure, as when there is none, is no matter
   std::string name = kBanners;
-  int fd = platform::CreateOwnFile(AT_FDCWD, name);
-  // A TMP.TMP that could not be erased, or one planted again at once, is not the run's:
-  // the banners go to a file of its own beside it.
-  if (fd < 0 && errno == EEXIST) fd = platform::CreateOwnFileNamed(AT_FDCWD, "TMP", ".TMP", name);
+  int fd = -1;
+  if (EraseLeftover()) {
+    fd = platform::CreateOwnFile(AT_FDCWD, name);
+    if (fd >= 0 && !Claim(fd, name)) {
+      ::close(fd);
+      fd = -1;
+      errno = EEXIST;
+    }
+  } else {
+    errno = EEXIST;  // another live run's
+  }
+  // A TMP.TMP that is another run's, could not be erased, or was planted again at once
+  // is not this run's: the banners go to a file of its own beside it.
+  if (fd < 0 && errno == EEXIST) {
+    fd = platform::CreateOwnFileNamed(AT_FDCWD, "TMP", ".TMP", name);
+    if (fd >= 0) (void)platform::TryLockFile(fd);
+  }
   const int error = errno;
   if (!BannerFile.Hold(fd)) {
     platform::M().Tell("No se pudo crear " + std::string(kBanners) + " (" + SpanishReason(error) +
@@ -84,47 +118,81 @@ void Borvante::OpenBannerFile() {
   T.AppendOpened(fd);
 }
 
-void Borvante::InsertFile() {
+// What is left where, as the user is told after a failure: the banners' file, if any.
+std::string Borvante::BannersLeft() const {
+  if (!BannerFile.Known()) return ".";
+  return BannersLost ? "; los banners que se pudieron guardar siguen en " + StdFile + "."
+                     : "; los banners siguen en " + StdFile + ".";
+}
+
+void Borvante::MessageMissing(int error) {
   platform::Console& crt = platform::M().crt;
-  const std::string where = "; los banners siguen en " + StdFile + ".";
-  platform::FilePlace place;
-  struct stat st;
-  platform::UniqueFd message;
-  // A link is followed to the editor's real message, which is the file replaced.
-  if (platform::LocateFile(platform::ResolveName(kMessage), place))
-    message.Reset(platform::OpenPlainFile(place.dir.Get(), place.name, O_RDONLY | O_NOFOLLOW, st));
-  if (!message.Valid()) {
-    const int error = errno;
+  if (MessageNotFound(error)) {
     crt.Write("GOLDED.MSG no se encuentra.");
     crt.WriteLn();
     if (BannerFile.Known())
-      platform::M().Tell("GOLDED.MSG no se encuentra" + (error == ENOENT ? "" : " (" + SpanishReason(error) + ")") + where);
+      platform::M().Tell("GOLDED.MSG no se encuentra" + (error == ENOENT ? "" : " (" + SpanishReason(error) + ")") +
+                         BannersLeft());
     platform::Halt(0);
   }
+  // It is there, but could not be had.
+  const std::string why = error == EWOULDBLOCK ? "GOLDED.MSG sigue bloqueado por otro programa"
+                                               : "No se pudo abrir GOLDED.MSG (" + SpanishReason(error) + ")";
+  crt.Write(platform::Cp437(why + BannersLeft()));
+  crt.WriteLn();
+  platform::M().Tell(why + BannersLeft());
+  platform::Halt(1);
+}
 
+void Borvante::InsertFile() {
+  platform::Console& crt = platform::M().crt;
   std::string banners;
-  if (!BannerFile.Known()) return;
-  const platform::UniqueFd own(OpenOwnFile(StdFile, BannerFile.id, O_RDONLY));
-  if (!own.Valid() || !ReadAll(own.Get(), banners)) {
-    platform::M().Tell("No se pudo leer " + StdFile + " (" + SpanishReason(errno) +
-                       "); GOLDED.MSG queda como estaba.");
+  const bool read = BannerFile.Known() && [&] {
+    const platform::UniqueFd own(OpenOwnFile(StdFile, BannerFile.id, O_RDONLY));
+    return own.Valid() && ReadAll(own.Get(), banners);
+  }();
+  if (!read) {
+    const int error = errno;
+    // Nothing to put in: whether the message is there is all that is told.
+    platform::FilePlace place;
+    struct stat st;
+    platform::UniqueFd message;
+    if (platform::LocateFile(platform::ResolveName(kMessage), place))
+      message.Reset(platform::OpenPlainFile(place.dir.Get(), place.name, O_RDONLY | O_NOFOLLOW, st));
+    if (!message.Valid()) MessageMissing(errno);
+    if (BannerFile.Known())
+      platform::M().Tell("No se pudo leer " + StdFile + " (" + SpanishReason(error) + "); GOLDED.MSG queda como estaba.");
     return;
   }
 
   // The rows go in as the editor would write them itself, so that it reads each back as
   // it is: in its charset (/u forcing UTF-8), with its hard line marker; the line ends
-  // stay the message's. The old message is replaced only by a complete, flushed new one;
-  // after any failure it stays as it was and the banners stay in their file.
-  std::vector<std::string> lines = BannerLines(banners);
+  // stay the message's. A Ctrl-Z drawing character would end the message's text: "»"
+  // stands in for it (in UTF-8 it is the glyph →, which has no such byte). The old
+  // message is replaced only by a complete, flushed new one; after any failure it stays
+  // as it was and the banners stay in their file.
+  std::vector<std::string> lines = WorkFileLines(banners);
   const RowCharset charset = RowCharset::ForEditor(DoUtf8);
+  if (charset.kind() != RowCharset::Kind::kUtf8) ReplaceCtrlZ(lines, '\xAF');
   const std::string marker = HardLineMarker();
   for (std::string& line : lines) line = MarkRow(charset.Convert(line), marker);
-  const platform::Replacement r = RewriteMessage(place, message.Get(), st, std::move(lines));
-  if (!r) {
-    crt.Write(platform::Cp437("No se pudo reescribir GOLDED.MSG" + where));
-    crt.WriteLn();
-    platform::M().Tell("No se pudo reescribir GOLDED.MSG (" + SpanishReason(r.error) + ")" + where);
-    platform::Halt(1);
+  const Insertion r = InsertIntoMessage(kMessage, lines);
+  switch (r.outcome) {
+    case Insertion::Outcome::kDone: break;
+    case Insertion::Outcome::kNotFound:
+    case Insertion::Outcome::kUnreadable: MessageMissing(r.error);
+    case Insertion::Outcome::kNoClosingLine: {
+      const std::string why = "GOLDED.MSG no tiene ninguna línea de cierre («---», «...», «-+-» o « * »)";
+      crt.Write(platform::Cp437("GOLDED.MSG no tiene líneas de cierre" + BannersLeft()));
+      crt.WriteLn();
+      platform::M().Tell(why + "; queda como estaba" + BannersLeft());
+      platform::Halt(1);
+    }
+    case Insertion::Outcome::kFailed:
+      crt.Write(platform::Cp437("No se pudo reescribir GOLDED.MSG" + BannersLeft()));
+      crt.WriteLn();
+      platform::M().Tell("No se pudo reescribir GOLDED.MSG (" + SpanishReason(r.error) + ")" + BannersLeft());
+      platform::Halt(1);
   }
   platform::EraseIfSame(AT_FDCWD, StdFile, BannerFile.id);
   BannerFile = {};

@@ -36,11 +36,15 @@ int main(int argc, char** argv) {
   // --help, --version and a wrong "--" option are answered without a terminal, before
   // anything is drawn or any file is looked at.
   if (const borvante::CommandLineRequest request = borvante::ReadRequest(args);
-      request.request != borvante::Request::kRun)
-    return borvante::Answer(request, borvante::SpanishMessages(), platform::RunEnv{}.DataDir(), stdout, stderr);
+      request.request != borvante::Request::kRun) {
+    platform::RunEnv run;
+    run.invokedAs = argc > 0 ? argv[0] : "";
+    return borvante::Answer(request, borvante::SpanishMessages(), run.DataDir(), stdout, stderr);
+  }
 
   platform::Machine machine;
   machine.run.args = std::move(args);
+  machine.run.invokedAs = argc > 0 ? argv[0] : "";  // the data directory's clue without /proc
 
   // A terminal whose entry says it cannot move the cursor would get full-screen
   // sequences it cannot show: it is refused before the terminal is touched.

@@ -153,6 +153,7 @@ void MessageRewrite::Content(std::string_view bytes) {
   if (decided || head_.size() < kHeadSize || !IsMarkerLine(head_)) return;
   Copy(lineStart_);
   PutBanners();
+  inserted_ = true;
   phase_ = Phase::kAfter;
   lastByte_ = bytes.back();
 }

@@ -60,6 +60,8 @@ class MessageRewrite {
   bool Finish();
   // Past the text's Ctrl-Z: nothing more needs feeding.
   bool PastText() const { return phase_ == Phase::kTail; }
+  // The banners went in: the message has a closing line.
+  bool Inserted() const { return inserted_; }
 
  private:
   enum class Phase {
@@ -78,6 +80,7 @@ class MessageRewrite {
   std::string lineEnd_;
   Out out_;
   bool ok_ = true;
+  bool inserted_ = false;
   Phase phase_ = Phase::kText;
   uint64_t fed_ = 0;     // the message's bytes fed so far
   uint64_t copied_ = 0;  // the new message has the message's bytes up to here

@@ -88,9 +88,10 @@ class Copier {
 }  // namespace
 
 Replacement RewriteMessage(const platform::FilePlace& place, int in, const struct stat& st,
-                           std::vector<std::string> banners, bool unnamed) {
+                           std::vector<std::string> banners, const RewriteOptions& options, bool* inserted) {
+  if (inserted) *inserted = false;
   platform::NewVersion next;
-  if (Replacement r = next.Start(place, &st, unnamed); !r) return r;
+  if (Replacement r = next.Start(place, &st, options.unnamed); !r) return r;
   const std::unique_ptr<char[]> buf(new char[kChunk]);
 
   // The line end the banners take is known from the message's first line.
@@ -115,9 +116,11 @@ Replacement RewriteMessage(const platform::FilePlace& place, int in, const struc
     if (!rewrite.Feed({buf.get(), static_cast<size_t>(r)})) return copier.failure;
   }
   if (!rewrite.Finish()) return copier.failure;
+  if (!rewrite.Inserted()) return {};  // nothing to put in: the new version is dropped
+  if (inserted) *inserted = true;
   // The editor takes a message whose time has not changed for an edit given up.
   if (!MakeDosTimeDiffer(next.Fd(), st.st_mtim)) return {Step::kWrite, errno};
-  return next.Commit();
+  return next.Commit(options.lastCheck);
 }
 
 }  // namespace borvante

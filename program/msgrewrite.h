@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,20 @@
 
 namespace borvante {
 
+struct RewriteOptions {
+  bool unnamed = true;  // as NewVersion::Start takes it
+  // Asked right before the new version takes the message's place, as NewVersion::Commit
+  // asks its last check.
+  std::function<int()> lastCheck;
+};
+
 // Rewrites the message open for reading on `in`, a plain file with status `st` at
 // `place`, with the banner lines inserted (MessageRewrite). The memory it takes does not
 // grow with the message. On a failure the message stays as it was and nothing is left
-// behind. `unnamed` as NewVersion::Start takes it.
+// behind. A message without a closing line is left as it is too: `inserted` (when
+// given) tells whether the banners went in.
 platform::Replacement RewriteMessage(const platform::FilePlace& place, int in, const struct stat& st,
-                                     std::vector<std::string> banners, bool unnamed = true);
+                                     std::vector<std::string> banners, const RewriteOptions& options = {},
+                                     bool* inserted = nullptr);
 
 }  // namespace borvante

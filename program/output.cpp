@@ -24,20 +24,33 @@ std::string OpenFailed(const std::string& name) {
 
 void Borvante::OpenOutput() {
   if (Golded) {
-    OpenBannerFile();
+    OpenBannerFile();  // which tells of its own failures
   } else {
     platform::Console& crt = platform::M().crt;
     T.Assign(StdFile, [&crt](std::string_view s) { crt.Write(s); });
-    if (!T.Append()) T.Rewrite();
+    // A file that appears between the two opens is appended to, not emptied.
+    if (!T.Append()) T.AppendOrCreate();
+    if (!T.IsOpen()) platform::M().Tell(OpenFailed(StdFile) + ": " + SpanishReason(T.LastError()));
   }
-  if (!T.IsOpen())
-    platform::M().Tell(OpenFailed(StdFile) + ": " + SpanishReason(T.LastError()));
+  // The pass's banner reaches the file in one write: another writer's bytes never come
+  // between its rows.
+  T.HoldUntilFlush();
+}
+
+void Borvante::StoreOutput() {
+  // What fails here is told when the file is closed.
+  if (T.IsOpen()) (void)T.Flush();
 }
 
 void Borvante::CloseOutput() {
-  if (!T.IsOpen()) return;  // its open failed, and was told
-  if (!T.Close())
+  if (!T.IsOpen()) {  // its open failed, and was told
+    if (Golded) BannersLost = true;
+    return;
+  }
+  if (!T.Close()) {
+    if (Golded) BannersLost = true;
     platform::M().Tell("no se pudo escribir en " + Named(StdFile) + ": " + SpanishReason(T.LastError()));
+  }
 }
 
 }  // namespace borvante

@@ -36,6 +36,7 @@ constexpr Reason kReasons[] = {
     {EAGAIN, "el fichero no está disponible ahora"},
     {EINVAL, "no es un fichero que se pueda usar"},
     {ESTALE, "lo ha sustituido otro fichero"},
+    {EINTR, "se ha interrumpido la espera"},
 };
 
 }  // namespace

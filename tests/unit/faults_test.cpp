@@ -21,6 +21,7 @@
 #include "program/cfgfile.h"
 #include "program/fontfile.h"
 #include "child_support.h"
+#include "program/reasons.h"
 #include "program_support.h"
 #include "tests/file_size_limit.h"
 #include "tests/support/scoped_env.h"
@@ -211,6 +212,10 @@ TEST_F(InsertionFaults, DiskFullingUpDuringTheRunKeepsTheMessageAndWhatTheBanner
   bool told = false;
   for (int row = 1; row <= 25; ++row) told = told || t.Row(row).find("No se pudo reescribir GOLDED.MSG") != std::string::npos;
   EXPECT_TRUE(told);
+  // TMP.TMP has only part of them, and the last word says so.
+  ASSERT_FALSE(t.m.notices.empty());
+  EXPECT_EQ(t.m.notices.back(), "No se pudo reescribir GOLDED.MSG (" + borvante::SpanishReason(EFBIG) +
+                                    "); los banners que se pudieron guardar siguen en TMP.TMP.");
 }
 
 TEST_F(InsertionFaults, MessageThatIsNoFileIsNotFoundAndTheBannersStay) {

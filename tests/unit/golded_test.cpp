@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <dirent.h>
 #include <pty.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -126,6 +129,65 @@ TEST_F(Golded, MissingMessageIsReportedAndTheBannersKept) {
                            "GOLDED.MSG no se encuentra; los banners siguen en TMP.TMP."});
 }
 
+// A TMP.TMP that another live run holds is its work file: this run neither erases nor
+// shares it, and makes a work file of its own beside it.
+TEST_F(Golded, AnotherLiveRunsWorkFileIsLeftAlone) {
+  ScratchDir::Write("TMP.TMP", "OTRA\r\n");
+  const int other = ::open("TMP.TMP", O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);  // as the other run holds it
+  p->PrepareGolded();
+  EXPECT_EQ(ScratchDir::Read("TMP.TMP"), "OTRA\r\n");
+  EXPECT_NE(p->StdFile, "TMP.TMP");
+  EXPECT_EQ(p->StdFile.substr(0, 3), "TMP");
+  ::close(other);  // that run ends: its file is a leftover, erased by the next run
+  p = std::make_unique<borvante::Borvante>();
+  p->PrepareGolded();
+  EXPECT_EQ(p->StdFile, "TMP.TMP");
+  EXPECT_EQ(ScratchDir::Read("TMP.TMP"), "");
+}
+
+// Each failure is told as what happened, once.
+TEST_F(Golded, EachFailureIsToldAsWhatHappened) {
+  // The work file cannot be made (the directory is gone): one line, no second one about
+  // an open that was never tried.
+  fs::create_directory("gone");
+  fs::current_path("gone");
+  fs::remove("../gone");
+  p->PrepareGolded();
+  p->OpenOutput();
+  p->CloseOutput();
+  fs::current_path("..");
+  EXPECT_EQ(Notices(), std::vector<std::string>{"No se pudo crear TMP.TMP (" + borvante::SpanishReason(ENOENT) +
+                                                "); los banners de esta sesión no se guardan."});
+
+  // No descriptor left: the message is there, and not said to be missing.
+  t.m.notices.clear();
+  p = std::make_unique<borvante::Borvante>();
+  ScratchDir::Write("golded.msg", kMessage);
+  Collect(kBanners);
+  std::vector<int> spent;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) spent.push_back(fd);
+  ASSERT_EQ(errno, EMFILE);
+  const int status = Insert();
+  for (int fd : spent) ::close(fd);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(Message(), kMessage);
+  EXPECT_EQ(ScratchDir::Read("TMP.TMP"), kBanners);
+  EXPECT_EQ(Notices(), std::vector<std::string>{"No se pudo abrir GOLDED.MSG (" + borvante::SpanishReason(EMFILE) +
+                                                "); los banners siguen en TMP.TMP."});
+}
+
+// A message without closing lines gets no banners and no rewrite; they stay in TMP.TMP,
+// and the run says so and ends with 1.
+TEST_F(Golded, AMessageWithoutClosingLinesKeepsTheBannersInTheWorkFile) {
+  ScratchDir::Write("golded.msg", "Hola\nadiós\n");
+  EXPECT_EQ(WholeRun("\xF0"), 1);
+  EXPECT_EQ(Message(), "Hola\nadiós\n");
+  EXPECT_EQ(ScratchDir::Read("TMP.TMP"), "\xDB\xDB\xDB\xDB    \r\n\r\n");
+  EXPECT_EQ(Notices(), std::vector<std::string>{"GOLDED.MSG no tiene ninguna línea de cierre («---», «...», «-+-» o "
+                                                "« * »); queda como estaba; los banners siguen en TMP.TMP."});
+}
+
 // Whatever took the work file's name after the run made it is neither written nor read.
 TEST_F(Golded, AWorkFileGoneOrReplacedLeavesTheMessageAlone) {
   ScratchDir::Write("secret", "SECRETO\r\n");
@@ -205,16 +267,23 @@ TEST_F(Golded, WithUtf8TheInsertedRowsAreGlyphs) {
                        "--- GoldED+/LNX 1.1.5\n * Origin: Un nodo (2:341/1)\n");
 }
 
-// The work file's lines end at CR and its text at the first Ctrl-Z, as in any text file.
+// The work file's lines end at CR, as in any text file; a Ctrl-Z in them is a drawing
+// character, which reaches the message as "»": a Ctrl-Z would end the message's text.
 TEST_F(Golded, TheWorkFileIsReadAsTheTextFileItIs) {
   ScratchDir::Write("golded.msg", kMessage);
-  ScratchDir::Write("BORVANTE.CFG", "");  // every drawing character becomes Ctrl-Z
-  EXPECT_EQ(WholeRun("\xF0"), 0);
-  EXPECT_EQ(Message(), kMessage);  // nothing went in, no Ctrl-Z either
+  for (const char* cfg : {"", " \xB2"}) {  // a configuration of fewer than three bytes: Ctrl-Z
+    SCOPED_TRACE(testing::PrintToString(cfg));
+    ScratchDir::Write("golded.msg", kMessage);
+    ScratchDir::Write("BORVANTE.CFG", cfg);
+    EXPECT_EQ(WholeRun("\xF0"), 0);
+    const std::string space = *cfg ? "    " : "\xAF\xAF\xAF\xAF";
+    EXPECT_EQ(Message(), "Hola a todos\n > lo que dijo otro\n\n\xAF\xAF\xAF\xAF" + space +
+                             "<<\n\n... mi tagline\n--- GoldED+/LNX 1.1.5\n * Origin: Un nodo (2:341/1)\n");
+  }
   fs::remove("BORVANTE.CFG");
   EXPECT_EQ(WholeRun("\xF0"), 0);  // so a later run still finds the closing lines
-  EXPECT_EQ(Message(), "Hola a todos\n > lo que dijo otro\n\n\xDB\xDB\xDB\xDB    <<\n\n... mi tagline\n"
-                       "--- GoldED+/LNX 1.1.5\n * Origin: Un nodo (2:341/1)\n");
+  EXPECT_EQ(Message(), "Hola a todos\n > lo que dijo otro\n\n\xAF\xAF\xAF\xAF    <<\n\n\xDB\xDB\xDB\xDB    <<\n\n"
+                       "... mi tagline\n--- GoldED+/LNX 1.1.5\n * Origin: Un nodo (2:341/1)\n");
 
   ScratchDir::Write("golded.msg", kMessage);
   ScratchDir::Write("BORVANTE.CFG", " \xB2\r");  // a CR as the fill character ends lines
