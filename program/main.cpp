@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
       request.request != borvante::Request::kRun)
     return borvante::Answer(request, borvante::SpanishMessages(), platform::RunEnv{}.DataDir(), stdout, stderr);
 
+  const std::vector<std::string> ignored = borvante::IgnoredArguments(args);
   platform::Machine machine;
   machine.run.args = std::move(args);
 
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
   }
   platform::Terminal terminal;
   if (!terminal.Open(env)) {
-    std::fputs("borvante: se necesita un terminal (no hay /dev/tty).\n", stderr);
+    std::fputs(borvante::NoTerminalText(borvante::ProgramSpeaksSpanish()).c_str(), stderr);
     return 1;
   }
   g_terminal = &terminal;
@@ -71,5 +72,7 @@ int main(int argc, char** argv) {
   terminal.Restore(machine.screen);
   g_terminal = nullptr;
   std::fflush(stdout);
+  // What it did not understand is told, and changes nothing else (not the exit status).
+  if (!ignored.empty()) std::fputs(borvante::IgnoredArgumentsText(ignored, borvante::ProgramSpeaksSpanish()).c_str(), stderr);
   return machine.TellAll(status, stderr);
 }

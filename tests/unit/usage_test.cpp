@@ -47,24 +47,29 @@ TEST(Usage, TheFirstLinuxStyleArgumentDecides) {
   }
 }
 
-TEST(Usage, TheFirstLocaleVariableSetChoosesTheLanguage) {
+TEST(Usage, LanguageThenTheFirstLocaleVariableSetChoosesTheLanguage) {
   struct Case {
-    const char *all, *messages, *lang;
+    const char *language, *all, *messages, *lang;
     bool spanish;
   };
   const Case cases[] = {
-      {"", "", "", false},
-      {"", "", "es_ES.UTF-8", true},
-      {"", "", "es", true},
-      {"", "", "en_US.UTF-8", false},
-      {"C", "", "es_ES.UTF-8", false},  // LC_ALL wins
-      {"", "es_MX.UTF-8", "C.UTF-8", true},
-      {"en_GB.UTF-8", "es_ES.UTF-8", "es_ES.UTF-8", false},
-      {"", "", "fr_ES.UTF-8", false},  // the language, not the country
+      {"", "", "", "", false},
+      {"", "", "", "es_ES.UTF-8", true},
+      {"", "", "", "es", true},
+      {"", "", "", "en_US.UTF-8", false},
+      {"", "C", "", "es_ES.UTF-8", false},  // LC_ALL wins
+      {"", "", "es_MX.UTF-8", "C.UTF-8", true},
+      {"", "en_GB.UTF-8", "es_ES.UTF-8", "es_ES.UTF-8", false},
+      {"", "", "", "fr_ES.UTF-8", false},  // the language, not the country
+      // LANGUAGE comes first, its first Spanish or English entry deciding.
+      {"es", "C", "", "en_US.UTF-8", true},
+      {"en:es", "es_ES.UTF-8", "", "", false},
+      {"fr:es_MX:en", "", "", "", true},
+      {"fr", "es_ES.UTF-8", "", "", true},  // no entry of ours: the locale decides
   };
   for (const Case& c : cases)
-    EXPECT_EQ(borvante::SpanishMessages(c.all, c.messages, c.lang), c.spanish)
-        << c.all << "|" << c.messages << "|" << c.lang;
+    EXPECT_EQ(borvante::SpanishMessages(c.language, c.all, c.messages, c.lang), c.spanish)
+        << c.language << "|" << c.all << "|" << c.messages << "|" << c.lang;
 }
 
 TEST(Usage, TextsFitAnEightyColumnTerminalAndNameTheDataDirectory) {
