@@ -5,6 +5,7 @@
 #include "platform/cp437.h"
 #include "platform/runenv.h"
 #include "program/fontfile.h"
+#include "program/fontkind.h"
 #include "program/search.h"
 
 namespace fontpreview {
@@ -51,6 +52,8 @@ LoadedFont LoadPreviewFont(std::string_view name, const std::string& program) {
                        after + ")");
   }
 
+  if (const borvante::FontKind kind = borvante::KindOfFontFile(font.path); kind != borvante::FontKind::kFnt)
+    throw PreviewError(font.path + ": " + borvante::ForeignFontText(kind, false));
   borvante::FontFile file = borvante::ReadFont(font.path);
   if (!file.opened) throw PreviewError(font.path + ": cannot be opened for reading");
   if (file.rows == 0)
