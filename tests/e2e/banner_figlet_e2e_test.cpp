@@ -2,62 +2,18 @@
 // borvante-banner beside the real figlet: the same command lines place a font exported
 // with borvante-fnt --flf in the same columns. Other programs' fonts refused; borvante
 // telling the arguments it ignores.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/borvante_support.h"
+#include "tests/e2e/run_in.h"
 
 namespace {
 
 using namespace borvante_e2e;
 namespace fs = std::filesystem;
-
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs `argv` in `dir` with nothing on standard input and the harness's plain
-// environment (and `env`); standard output and error apart.
-Ran RunIn(const ScratchDir& dir, std::vector<std::string> argv, const std::map<std::string, std::string>& env = {}) {
-  std::map<std::string, std::string> all = {{"PATH", "/usr/local/bin:/usr/bin:/bin"},
-                                            {"HOME", dir / "home"},
-                                            {"LANG", "C.UTF-8"},
-                                            {"XDG_DATA_DIRS", dir / "xdg-data-dirs"}};
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-    if (const char* v = std::getenv(name)) all[name] = v;
-  for (const auto& [k, v] : env) all[k] = v;
-  std::vector<std::string> strings;
-  for (const auto& [k, v] : all) strings.push_back(k + "=" + v);
-  std::vector<char*> envp, args;
-  for (std::string& s : strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  for (std::string& s : argv) args.push_back(s.data());
-  args.push_back(nullptr);
-  const std::string out = dir / ".out", err = dir / ".err";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int i = ::open("/dev/null", O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (i < 0 || o < 0 || e < 0 || ::chdir(dir.path().c_str()) != 0) _exit(126);
-    ::dup2(i, 0), ::dup2(o, 1), ::dup2(e, 2);
-    ::execve(args[0], args.data(), envp.data());
-    _exit(127);
-  }
-  Ran r;
-  int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid) r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-  r.out = dir.Read(".out").value_or("");
-  r.err = dir.Read(".err").value_or("");
-  return r;
-}
 
 std::string BannerBin() { return BORVANTE_BANNER_BIN; }
 std::string FntBin() { return (fs::path(BorvanteBin()).parent_path() / "borvante-fnt").string(); }
@@ -166,6 +122,21 @@ TEST(BannerFiglet, OtherProgramsFontsAreRefusedWithTheirConversion) {
   BinaryFontDir dir;
   dir.Write("F.FNT", "flf2a" + std::string(16 + 256 * 2 - 5, '\0'));
   EXPECT_EQ(RunIn(dir, {BannerBin(), "-f", "F.FNT", "Hi"}).status, 0);
+}
+
+TEST(BannerFiglet, ListNamesTheFontsItCanDrawWithAndTheirHeights) {
+  BinaryFontDir dir;
+  dir.Write("big.fnt", testing_support::MakeFont(3, [](int, int) { return 0; }));
+  dir.Write("PSF.FNT", "\x36\x04\x00\x10" + std::string(4096, '\0'));  // another program's
+  dir.Write("SHORT.FNT", "x");
+  const Ran r = RunIn(dir, {BannerBin(), "--list"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("big.fnt       8 × 3    .\nNORMAL.FNT    8 × 2    .\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\nALTO.FNT      8 × 18   " + BorvanteDataDir() + "\n"), std::string::npos) << r.out;
+  // The bundled NORMAL.FNT is hidden by the one here: -f cannot reach it.
+  EXPECT_EQ(r.out.find("NORMAL.FNT    8 × 16"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("PSF.FNT"), std::string::npos);
+  EXPECT_EQ(r.out.find("SHORT.FNT"), std::string::npos);
 }
 
 TEST(BorvanteTells, AnotherProgramsFontIsPassedOverAndNamed) {
