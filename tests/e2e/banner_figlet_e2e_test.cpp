@@ -163,6 +163,17 @@ TEST(BorvanteTells, AnotherProgramsFontIsPassedOverAndNamed) {
   EXPECT_EQ(dir.Read("BORVANTE.TXT"), FileRows(BinaryBanner("A")) + "\r\n\r\n");
 }
 
+TEST(BorvanteTells, WithoutATerminalItPointsToTheBannerTool) {
+  ScratchDir dir;
+  const Ran es = RunIn(dir, {BorvanteBin(), "HOLA"});
+  EXPECT_EQ(es.status, 1);
+  EXPECT_EQ(es.err, "borvante: se necesita un terminal (no hay /dev/tty); para scripts y tuberías está "
+                    "borvante-banner.\n");
+  const Ran en = RunIn(dir, {BorvanteBin(), "HOLA"}, {{"LANG", "en_US.UTF-8"}});
+  EXPECT_EQ(en.err, "borvante: a terminal is needed (there is no /dev/tty); for scripts and pipes there is "
+                    "borvante-banner.\n");
+}
+
 TEST(BorvanteTells, ArgumentsItIgnoresInOneLineAfterTheRun) {
   const struct {
     std::vector<std::string> args;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A command run to its end in a scratch directory, its standard output and error apart,
-// with the pty harness's plain environment.
+// with the pty harness's plain environment and no controlling terminal.
 #pragma once
 
 #include <fcntl.h>
@@ -43,6 +43,7 @@ inline Ran RunIn(const ScratchDir& dir, std::vector<std::string> argv, const std
   const std::string out = dir / ".out", err = dir / ".err";
   const pid_t pid = ::fork();
   if (pid == 0) {
+    ::setsid();  // no controlling terminal: /dev/tty is not there, as in a cron job
     const int i = ::open("/dev/null", O_RDONLY);
     const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
