@@ -162,3 +162,25 @@ TEST(Reasons, TheFailuresUsersMeetHaveTheirOwnWords) {
 }
 
 }  // namespace
+
+TEST(Codeset, TheLocalesCharacterSetAndTextsInIt) {
+  using borvante::Codeset;
+  const struct {
+    const char *all, *ctype, *lang;
+    Codeset expected;
+  } cases[] = {
+      {"", "", "es_ES.UTF-8", Codeset::kUtf8},       {"", "", "C.utf8", Codeset::kUtf8},
+      {"", "", "es_ES.ISO-8859-1", Codeset::kLatin1}, {"", "de_DE.iso885915@euro", "C.UTF-8", Codeset::kLatin1},
+      {"", "", "es_ES@euro", Codeset::kLatin1},       {"", "", "es_ES", Codeset::kLatin1},  // the C library's default
+      {"C", "", "es_ES.UTF-8", Codeset::kAscii},      {"", "", "", Codeset::kAscii},
+      {"", "", "POSIX", Codeset::kAscii},             {"", "", "ja_JP.eucJP", Codeset::kAscii},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(borvante::LocaleCodeset(c.all, c.ctype, c.lang), c.expected) << c.all << "|" << c.ctype << "|" << c.lang;
+
+  const std::string text = "Opción «▓█» ×";
+  EXPECT_EQ(borvante::InCodeset(text, Codeset::kUtf8), text);
+  EXPECT_EQ(borvante::InCodeset(text, Codeset::kLatin1), "Opci\xF3n \xAB##\xBB \xD7");
+  EXPECT_EQ(borvante::InCodeset(text, Codeset::kAscii), "Opcion \"##\" x");
+  EXPECT_EQ(borvante::InCodeset("a\xFF" "b", Codeset::kAscii), "a?b");  // an invalid byte
+}
