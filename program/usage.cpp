@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "borvante_version.h"
 #include "program/reasons.h"
@@ -207,7 +208,11 @@ int Answer(const CommandLineRequest& request, bool spanish, std::string_view dat
   // A reader that has had enough (| head) needs no message.
   const int why = errno;
   if (why != EPIPE) {
-    std::fprintf(err, "borvante: no se pudo escribir en la salida estándar: %s\n", SpanishReason(why).c_str());
+    // A failure line, as the program's others: Spanish unless another language is named.
+    if (ProgramSpeaksSpanish())
+      std::fprintf(err, "borvante: no se pudo escribir en la salida estándar: %s\n", SpanishReason(why).c_str());
+    else
+      std::fprintf(err, "borvante: could not write to standard output: %s\n", std::strerror(why));
     std::fflush(err);
   }
   return 1;
