@@ -101,6 +101,9 @@ TEST(FntMessages, CodesLeftEmptyAreSummarisedInRanges) {
   EXPECT_EQ(fontconv::MissingGlyphLines("A.FNT", {0x9E, 0xA9}, true),
             (std::vector<std::string>{"A.FNT: no glyph for CP437 0x9E (U+20A7 ₧), left empty",
                                       "A.FNT: no glyph for CP437 0xA9 (U+2310 ⌐), left empty"}));
+  EXPECT_EQ(fontconv::MissingGlyphLines("A.FNT", {0x9E, 0xA9}, false, true),
+            std::vector<std::string>{"A.FNT: 2 códigos CP437 no tienen carácter y quedan vacíos: 0x9E ₧, 0xA9 ⌐ (-v los "
+                                     "enumera)"});
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ int Print(const std::string& out) {
 
 void TellMissing(const Options& o, const std::string& target, const std::vector<uint8_t>& unmapped) {
   if (o.quiet) return;
-  for (const std::string& line : fontconv::MissingGlyphLines(target, unmapped, o.verbose)) Tell(line);
+  for (const std::string& line : fontconv::MissingGlyphLines(target, unmapped, o.verbose, g_spanish)) Tell(line);
 }
 
 // The font's name as `borvante /c` takes it: without its .FNT.
@@ -123,6 +123,7 @@ int Preview(const Options& o) {
   if (!o.operands.empty()) request.font = o.operands.front();
   request.shadow = o.shadow;
   request.quiet = o.quiet;
+  request.spanish = g_spanish;
   std::string out, err;
   const int status = fontpreview::RunPreview(request, out, err);
   std::fputs(err.c_str(), stderr);
@@ -132,7 +133,7 @@ int Preview(const Options& o) {
 int Export(const Options& o) {
   const bool flf = o.mode == fntcli::Mode::kFiglet;
   try {
-    const fontpreview::LoadedFont font = fontpreview::LoadPreviewFont(o.operands.empty() ? "" : o.operands.front());
+    const fontpreview::LoadedFont font = fontpreview::LoadPreviewFont(o.operands.empty() ? "" : o.operands.front(), {}, g_spanish);
     if (!o.quiet)
       for (const std::string& note : font.notes) Tell(Es("note: ", "nota: ") + note);
     borvante::BannerStyle style;
