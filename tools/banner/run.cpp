@@ -13,6 +13,7 @@
 #include "platform/names.h"
 #include "program/fontfile.h"
 #include "program/fontkind.h"
+#include "program/reasons.h"
 #include "program/search.h"
 #include "tools/banner/input.h"
 #include "tools/banner/lettering.h"
@@ -24,6 +25,12 @@ namespace bannertool {
 namespace {
 
 constexpr std::array<uint8_t, 3> kStandardChars = {0x20, 0xB2, 0xDB};  // space, ▓, █
+
+// Why a read or write failed, in the messages' language (the C library's text follows
+// its own locale, which this tool never sets).
+std::string Reason(Lang lang, int error) {
+  return lang == Lang::kSpanish ? borvante::SpanishReason(error) : std::string(std::strerror(error));
+}
 
 std::string Joined(const std::vector<std::string>& parts, std::string_view between) {
   std::string out;
@@ -170,7 +177,7 @@ int Run(const Options& o, Lang lang, const platform::RunEnv& run, int inFd, int 
   Drawer drawer(o, std::move(*font), std::move(palette), OutputWidth(o, outFd), sink);
   const auto writeFailed = [&] {
     if (sink.Error() == EPIPE) return 0;  // the reader has all it wanted
-    err += Tell(Say(lang, Msg::kWriteFailed, {std::strerror(sink.Error())}));
+    err += Tell(Say(lang, Msg::kWriteFailed, {Reason(lang, sink.Error())}));
     return 1;
   };
 
@@ -185,7 +192,7 @@ int Run(const Options& o, Lang lang, const platform::RunEnv& run, int inFd, int 
   }
   if (!sink.Flush()) return writeFailed();
   if (lines.Failed()) {
-    err += Tell(Say(lang, Msg::kReadFailed, {std::strerror(lines.Error())}));
+    err += Tell(Say(lang, Msg::kReadFailed, {Reason(lang, lines.Error())}));
     return 1;
   }
   return 0;
