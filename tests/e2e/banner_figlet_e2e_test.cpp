@@ -186,6 +186,7 @@ TEST(BorvanteTells, ArgumentsItIgnoresInOneLineAfterTheRun) {
                                                    "/f<file>; borvante --help)\n"},
       {{"/fout.txt"}, {}, ""},
   };
+  std::vector<std::vector<std::string>> screens;  // with the banner of A shown
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
     BinaryFontDir dir;
@@ -196,6 +197,7 @@ TEST(BorvanteTells, ArgumentsItIgnoresInOneLineAfterTheRun) {
     for (const auto& [k, v] : c.env) o.env[k] = v;
     TermSession s(o);
     ASSERT_TRUE(EnterText(s, "A"));
+    screens.push_back(s.Lines());
     s.Send("x");
     ASSERT_TRUE(WaitForBox(s));
     s.Send(key::Enter);
@@ -203,6 +205,8 @@ TEST(BorvanteTells, ArgumentsItIgnoresInOneLineAfterTheRun) {
     EXPECT_EQ(dir.Read("out.txt"), FileRows(BinaryBanner("A")) + "\r\n\r\n");  // no shadow: -s is not /s
     EXPECT_EQ(dir.Read("err.txt"), c.line);
   }
+  EXPECT_EQ(screens[0], screens[2]);
+  EXPECT_EQ(screens[1], screens[2]);
 }
 
 }  // namespace
