@@ -55,6 +55,27 @@ TEST(Languages, EachCommandFollowsLanguageThenTheLocale) {
   }
 }
 
+TEST(Languages, BorvanteFntsFailuresInSpanish) {
+  ScratchDir dir;
+  dir.Write("t.psf", "x");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"t.psf"}, "borvante-fnt: t.psf: formato de font desconocido (no es PSF1, PSF2, BDF ni PCF); no se ha escrito nada\n"},
+      {{"--cfg", "ab"}, "borvante-fnt: BORVANTE.CFG lleva tres caracteres (espacio, sombra, relleno), no 2; no se ha "
+                        "escrito nada\n"},
+      {{"--preview", "NADA"}, "borvante-fnt: no se encuentra el font NADA.FNT (buscado tal como se da"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = {Bin("borvante-fnt")};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const Ran r = RunIn(dir, argv, {{"LANG", "es_ES.UTF-8"}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+  }
+}
+
 TEST(Languages, HelpIsInTheLocalesCharacterSet) {
   const struct {
     const char* tool;

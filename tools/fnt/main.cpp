@@ -64,7 +64,7 @@ int Convert(const Options& o) {
       for (const std::string& note : notes) Tell(Es("note: ", "nota: ") + note);
     TellMissing(o, output, unmapped);
   } catch (const fontconv::FontError& e) {
-    Tell(std::string(e.what()) + Es("; nothing written", "; no se ha escrito nada"));
+    Tell(e.Text(g_spanish) + Es("; nothing written", "; no se ha escrito nada"));
     return 1;
   }
   return 0;
@@ -79,7 +79,7 @@ int Install(const Options& o) {
   try {
     installed = fontconv::InstallFonts(request, platform::RunEnv{});
   } catch (const fontconv::FontError& e) {
-    Tell(std::string(e.what()) + Es("; nothing installed", "; no se ha instalado nada"));
+    Tell(e.Text(g_spanish) + Es("; nothing installed", "; no se ha instalado nada"));
     return 1;
   }
   std::string out;
@@ -152,7 +152,7 @@ int Export(const Options& o) {
     Tell(e.what());
     return 1;
   } catch (const fontconv::FontError& e) {
-    Tell(std::string(e.what()) + Es("; nothing written", "; no se ha escrito nada"));
+    Tell(e.Text(g_spanish) + Es("; nothing written", "; no se ha escrito nada"));
     return 1;
   }
   return 0;
@@ -170,7 +170,7 @@ int WriteCfg(const Options& o) {
       return Print(target + codes);
     }
   } catch (const fontconv::FontError& e) {
-    Tell(std::string(e.what()) + Es("; nothing written", "; no se ha escrito nada"));
+    Tell(e.Text(g_spanish) + Es("; nothing written", "; no se ha escrito nada"));
     return 1;
   }
   return 0;

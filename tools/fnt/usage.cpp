@@ -68,8 +68,8 @@ const char* Usage(bool spanish) {
          "salida estándar.\n"
          "\n"
          "Los mensajes salen en español si LANGUAGE, o si no LC_ALL, LC_MESSAGES o LANG,\n"
-         "empieza por \"es\"; lo que cuenta el lector de un fichero de font sigue en\n"
-         "inglés.\n"
+         "empieza por \"es\"; los detalles de un font PSF, BDF o PCF dañado y de una\n"
+         "instalación se cuentan en inglés.\n"
          "Estado de salida: 0 hecho, 1 error (nada escrito ni mostrado), 2 uso incorrecto.\n";
   return "Usage: borvante-fnt [-o OUTPUT.FNT] [-l LABEL] [-q|-v] SOURCE [FILL...]\n"
          "       borvante-fnt --install [--name NAME] [-l LABEL] [-q|-v] SOURCE...\n"
@@ -126,7 +126,8 @@ const char* Usage(bool spanish) {
          "dot gets .FNT. Drawings are in UTF-8 on standard output.\n"
          "\n"
          "Messages are in Spanish where LANGUAGE, else LC_ALL, LC_MESSAGES or LANG,\n"
-         "begins with \"es\"; what a font file's reader reports stays in English.\n"
+         "begins with \"es\"; the details of a damaged PSF, BDF or PCF font and of an\n"
+         "installation are told in English.\n"
          "Exit status: 0 done, 1 error (nothing written or shown), 2 bad usage.\n";
 }
 
