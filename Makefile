@@ -51,6 +51,9 @@ fuzz:
 deb:
 	@bash scripts/deps.sh run package
 	dpkg-buildpackage -us -uc -b
+	@version=$$(dpkg-parsechangelog -S Version) arch=$$(dpkg-architecture -qDEB_HOST_ARCH); \
+	  echo "make deb: the package is $$(cd .. && pwd)/borvante_$${version}_$${arch}.deb" \
+	       "(install it with: sudo apt install ../borvante_$${version}_$${arch}.deb)"
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-bench

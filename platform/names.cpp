@@ -231,9 +231,10 @@ void NoteCreated(const struct stat& before, const struct stat& after, std::strin
   }
 }
 
-std::string FSearch(std::string_view name, std::string_view list, SearchCase pathCase) {
-  auto tryName = [](const std::string& candidate) {
-    return candidate.size() <= kMaxString && IsFileEntry(candidate);
+std::string FSearch(std::string_view name, std::string_view list, SearchCase pathCase,
+                    const std::function<bool(const std::string&)>& accept) {
+  auto tryName = [&accept](const std::string& candidate) {
+    return candidate.size() <= kMaxString && IsFileEntry(candidate) && (!accept || accept(candidate));
   };
   std::string candidate(name);
   if (tryName(candidate)) return candidate;
@@ -263,7 +264,9 @@ std::string FSearch(std::string_view name, std::string_view list, SearchCase pat
       if (pathCase == SearchCase::kCommonSpellingsAlongPath && !firstElement && element != ".") {
         for (const std::string& v : CommonSpellings(name)) {
           candidate = dir + v;
-          if (candidate.size() <= kMaxString && Usable(candidate) && IsRegularEntry(candidate)) return candidate;
+          if (candidate.size() <= kMaxString && Usable(candidate) && IsRegularEntry(candidate) &&
+              (!accept || accept(candidate)))
+            return candidate;
         }
       } else {
         candidate = dir + std::string(name);

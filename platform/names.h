@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,8 +41,10 @@ enum class SearchCase {
 // Tries `name` unchanged, then behind each element of `list` ("/" between them). Elements
 // end at ";" or ":"; an empty element is the current directory. Gives the first candidate
 // that names a regular file, in the form it was tried (along PATH, in the spelling
-// found); empty when there is none.
+// found); empty when there is none. With `accept`, a file it turns down is passed over
+// as a directory would be, and the search goes on.
 std::string FSearch(std::string_view name, std::string_view list,
-                    SearchCase pathCase = SearchCase::kAnyCase);
+                    SearchCase pathCase = SearchCase::kAnyCase,
+                    const std::function<bool(const std::string&)>& accept = {});
 
 }  // namespace platform

@@ -132,11 +132,13 @@ std::string UserDataDir() {
   return base.empty() ? base : WithoutTrailingSlash(base) + "/borvante";
 }
 
-std::vector<std::string> XdgFontDirs() {
-  std::vector<std::string> dirs;
-  if (std::string user = UserDataDir(); !user.empty()) dirs.push_back(user);
-  const char* list = std::getenv("XDG_DATA_DIRS");
-  std::string_view rest = list && *list ? list : "/usr/local/share:/usr/share";
+namespace {
+
+// The absolute entries of the list in `variable` (else `fallback`), each with borvante
+// behind it, appended to `dirs`.
+void AddListDirs(const char* variable, std::string_view fallback, std::vector<std::string>& dirs) {
+  const char* list = std::getenv(variable);
+  std::string_view rest = list && *list ? list : fallback;
   while (!rest.empty()) {
     const size_t colon = rest.find(':');
     const std::string_view entry = rest.substr(0, colon);
@@ -144,6 +146,20 @@ std::vector<std::string> XdgFontDirs() {
     if (colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);
   }
+}
+
+}  // namespace
+
+std::vector<std::string> XdgConfigDirs() {
+  std::vector<std::string> dirs;
+  AddListDirs("XDG_CONFIG_DIRS", "/etc/xdg", dirs);
+  return dirs;
+}
+
+std::vector<std::string> XdgFontDirs() {
+  std::vector<std::string> dirs;
+  if (std::string user = UserDataDir(); !user.empty()) dirs.push_back(user);
+  AddListDirs("XDG_DATA_DIRS", "/usr/local/share:/usr/share", dirs);
   return dirs;
 }
 

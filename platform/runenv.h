@@ -39,6 +39,10 @@ std::string EnvValue(const char* name);
 // $XDG_CONFIG_HOME/borvante, or ~/.config/borvante; empty without a home.
 std::string ConfigDir();
 
+// Each of $XDG_CONFIG_DIRS (default /etc/xdg) with borvante behind it: the system's
+// BORVANTE.CFG, after the user's. Relative entries are invalid and left out.
+std::vector<std::string> XdgConfigDirs();
+
 // $XDG_DATA_HOME/borvante, or ~/.local/share/borvante: the user's own fonts.
 std::string UserDataDir();
 

@@ -203,10 +203,12 @@ Replacement NewVersion::Start(const FilePlace& place, const struct stat* old, bo
   }
   if (old) {
     // Owner first: a change of owner clears the set-user and set-group bits.
+    mode_t mode = old->st_mode & 07777;
     if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) &&
-        ::fchown(fd_.Get(), old->st_uid, old->st_gid) != 0)
-      (void)::fchown(fd_.Get(), static_cast<uid_t>(-1), old->st_gid);  // the group, where we may
-    (void)::fchmod(fd_.Get(), old->st_mode & 07777);  // else it stays private, which is safe
+        ::fchown(fd_.Get(), old->st_uid, old->st_gid) != 0 &&
+        ::fchown(fd_.Get(), static_cast<uid_t>(-1), old->st_gid) != 0)  // the group, where we may
+      mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG);  // not the old group's rights for our group
+    (void)::fchmod(fd_.Get(), mode);  // else it stays private, which is safe
   } else {
     (void)::fchmod(fd_.Get(), NewFileMode());
   }

@@ -5,7 +5,9 @@
 #include "platform/bytefile.h"
 #include "platform/machine.h"
 #include "program/borvante.h"
+#include "program/fontkind.h"
 #include "program/search.h"
+#include "program/usage.h"
 
 namespace borvante {
 
@@ -13,12 +15,24 @@ void Borvante::SettleFontName() { FS = SettledFontName(FS); }
 
 void Borvante::LoadFont(std::string S) {
   const std::string name = S;
-  S = SearchFor(S, SearchKind::kFont);
+  // Another program's font under this name is passed over, and named if nothing is found.
+  std::string passedOver;
+  FontKind passedKind = FontKind::kFnt;
+  S = SearchFor(S, SearchKind::kFont, platform::M().run, [&](const std::string& path) {
+    const FontKind kind = KindOfFontFile(path);
+    if (kind == FontKind::kFnt) return true;
+    if (passedOver.empty()) passedOver = path, passedKind = kind;
+    return false;
+  });
   if (S.empty()) {
+    const bool spanish = ProgramSpeaksSpanish();
     std::string dirs;
     for (const std::string& dir : SearchedDirs(SearchKind::kFont, platform::M().run))
       dirs += (dirs.empty() ? "" : ", ") + dir;
-    platform::M().Tell("no se encuentra el font «" + name + "»; se ha buscado en: " + dirs);
+    std::string line = spanish ? "no se encuentra el font «" + name + "»; se ha buscado en: " + dirs
+                               : "font '" + name + "' not found; looked in: " + dirs;
+    if (!passedOver.empty()) line += "; " + passedOver + (spanish ? " es " : " is ") + ForeignFontText(passedKind, spanish);
+    platform::M().Tell(line);
     platform::Console& crt = platform::M().crt;
     crt.TextAttr = 0x07;
     crt.ClrScr();

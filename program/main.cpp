@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     return borvante::Answer(request, borvante::SpanishMessages(), run.DataDir(), stdout, stderr);
   }
 
+  const std::vector<std::string> ignored = borvante::IgnoredArguments(args);
   platform::Machine machine;
   machine.run.args = std::move(args);
   machine.run.invokedAs = argc > 0 ? argv[0] : "";  // the data directory's clue without /proc
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
   }
   platform::Terminal terminal;
   if (!terminal.Open(env)) {
-    std::fputs("borvante: se necesita un terminal (no hay /dev/tty).\n", stderr);
+    std::fputs(borvante::NoTerminalText(borvante::ProgramSpeaksSpanish()).c_str(), stderr);
     return 1;
   }
   g_terminal = &terminal;
@@ -75,5 +76,7 @@ int main(int argc, char** argv) {
   terminal.Restore(machine.screen);
   g_terminal = nullptr;
   std::fflush(stdout);
+  // What it did not understand is told, and changes nothing else (not the exit status).
+  if (!ignored.empty()) std::fputs(borvante::IgnoredArgumentsText(ignored, borvante::ProgramSpeaksSpanish()).c_str(), stderr);
   return machine.TellAll(status, stderr);
 }

@@ -26,7 +26,8 @@ void Borvante::CheckParams() {
     if (S == "/S") DoShadow = true;
     if (S == "/U") DoUtf8 = true;
     if (S.compare(0, 2, "/C") == 0) FS = S.substr(2);
-    if (S.compare(0, 2, "/F") == 0) StdFile = S.substr(2);
+    // A new file gets its name as typed; GOLDED.MSG's mode is known in any case.
+    if (S.compare(0, 2, "/F") == 0) StdFile = S == "/FGOLDED.MSG" ? S.substr(2) : platform::M().run.ParamStr(I).substr(2);
   }
 }
 

@@ -31,6 +31,7 @@ std::vector<std::string> AfterPathDirs(SearchKind kind, const platform::RunEnv& 
     for (std::string& dir : platform::XdgFontDirs()) AddOnce(dirs, std::move(dir));
   } else {
     AddOnce(dirs, platform::ConfigDir());
+    for (std::string& dir : platform::XdgConfigDirs()) AddOnce(dirs, std::move(dir));
   }
   AddOnce(dirs, run.DataDir());
   return dirs;
@@ -50,8 +51,9 @@ std::vector<std::string> SearchedDirs(SearchKind kind, const platform::RunEnv& r
   return dirs;
 }
 
-std::string SearchFor(std::string_view name, SearchKind kind, const platform::RunEnv& run) {
-  std::string found = platform::FSearch(name, SearchList(), platform::SearchCase::kCommonSpellingsAlongPath);
+std::string SearchFor(std::string_view name, SearchKind kind, const platform::RunEnv& run,
+                      const std::function<bool(const std::string&)>& accept) {
+  std::string found = platform::FSearch(name, SearchList(), platform::SearchCase::kCommonSpellingsAlongPath, accept);
   if (!found.empty()) return found;
   for (const std::string& dir : AfterPathDirs(kind, run)) {
     // A directory that is not there as written holds nothing: its parents are not listed
@@ -59,7 +61,7 @@ std::string SearchFor(std::string_view name, SearchKind kind, const platform::Ru
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
     std::string candidate = dir + "/" + std::string(name);
-    if (platform::IsFileEntry(candidate)) return candidate;
+    if (platform::IsFileEntry(candidate) && (!accept || accept(candidate))) return candidate;
   }
   return {};
 }

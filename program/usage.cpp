@@ -3,9 +3,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "borvante_version.h"
 #include "program/reasons.h"
+#include "platform/ascii.h"
 #include "platform/runenv.h"
 
 namespace borvante {
@@ -104,14 +106,76 @@ CommandLineRequest ReadRequest(const std::vector<std::string>& args) {
   return {};
 }
 
-bool SpanishMessages(std::string_view lcAll, std::string_view lcMessages, std::string_view lang) {
-  for (std::string_view v : {lcAll, lcMessages, lang})
-    if (!v.empty()) return StartsWith(v, "es");
-  return false;
+namespace {
+
+// The language the variables name, gettext's way: LANGUAGE's first Spanish or English
+// entry, else the first non-empty of the locale's. Empty for none (C, POSIX).
+std::string_view ChosenLanguage(std::string_view language, std::string_view lcAll, std::string_view lcMessages,
+                                std::string_view lang) {
+  while (!language.empty()) {
+    const size_t colon = language.find(':');
+    const std::string_view entry = language.substr(0, colon);
+    if (StartsWith(entry, "es") || StartsWith(entry, "en")) return entry;
+    language.remove_prefix(colon == std::string_view::npos ? language.size() : colon + 1);
+  }
+  for (std::string_view v : {lcAll, lcMessages, lang}) {
+    if (v.empty()) continue;
+    if (v == "C" || v == "POSIX" || StartsWith(v, "C.") || StartsWith(v, "POSIX.")) return {};
+    return v;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool SpanishMessages(std::string_view language, std::string_view lcAll, std::string_view lcMessages,
+                     std::string_view lang) {
+  return StartsWith(ChosenLanguage(language, lcAll, lcMessages, lang), "es");
+}
+
+bool ProgramSpeaksSpanish(std::string_view language, std::string_view lcAll, std::string_view lcMessages,
+                          std::string_view lang) {
+  const std::string_view chosen = ChosenLanguage(language, lcAll, lcMessages, lang);
+  return chosen.empty() || StartsWith(chosen, "es");
 }
 
 bool SpanishMessages() {
-  return SpanishMessages(platform::EnvValue("LC_ALL"), platform::EnvValue("LC_MESSAGES"), platform::EnvValue("LANG"));
+  return SpanishMessages(platform::EnvValue("LANGUAGE"), platform::EnvValue("LC_ALL"), platform::EnvValue("LC_MESSAGES"),
+                         platform::EnvValue("LANG"));
+}
+
+bool ProgramSpeaksSpanish() {
+  return ProgramSpeaksSpanish(platform::EnvValue("LANGUAGE"), platform::EnvValue("LC_ALL"),
+                              platform::EnvValue("LC_MESSAGES"), platform::EnvValue("LANG"));
+}
+
+std::vector<std::string> IgnoredArguments(const std::vector<std::string>& args) {
+  std::vector<std::string> ignored;
+  if (!args.empty() && args[0] == "/h") return ignored;  // the help screen, and the run ends
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const std::string up = platform::UpCase(a.substr(0, 2));
+    if (up == "/S" && a.size() == 2) continue;
+    if (up == "/U" && a.size() == 2) continue;
+    if (up == "/C" || up == "/F") continue;
+    ignored.push_back(a);
+  }
+  return ignored;
+}
+
+std::string IgnoredArgumentsText(const std::vector<std::string>& ignored, bool spanish) {
+  std::string list;
+  for (const std::string& a : ignored) list += (list.empty() ? "" : ", ") + (spanish ? "«" + a + "»" : "'" + a + "'");
+  return spanish ? "borvante: no se ha tenido en cuenta " + list +
+                       " (las opciones son /s, /u, /c<font> y /f<fichero>; borvante --help)\n"
+                 : "borvante: ignored " + list + " (the options are /s, /u, /c<font> and /f<file>; borvante --help)\n";
+}
+
+std::string NoTerminalText(bool spanish) {
+  return spanish ? "borvante: se necesita un terminal (no hay /dev/tty); para scripts y tuberías está "
+                   "borvante-banner.\n"
+                 : "borvante: a terminal is needed (there is no /dev/tty); for scripts and pipes there is "
+                   "borvante-banner.\n";
 }
 
 std::string UsageText(bool spanish, std::string_view dataDir) {
@@ -137,14 +201,18 @@ int Answer(const CommandLineRequest& request, bool spanish, std::string_view dat
     std::fflush(err);
     return 2;
   }
-  const std::string text = request.request == Request::kHelp ? UsageText(spanish, dataDir) : VersionText();
+  const std::string text = request.request == Request::kHelp ? InLocaleCodeset(UsageText(spanish, dataDir)) : VersionText();
   errno = 0;
   const bool written = std::fputs(text.c_str(), out) >= 0 && std::fflush(out) == 0;
   if (written) return 0;
   // A reader that has had enough (| head) needs no message.
   const int why = errno;
   if (why != EPIPE) {
-    std::fprintf(err, "borvante: no se pudo escribir en la salida estándar: %s\n", SpanishReason(why).c_str());
+    // A failure line, as the program's others: Spanish unless another language is named.
+    if (ProgramSpeaksSpanish())
+      std::fprintf(err, "borvante: no se pudo escribir en la salida estándar: %s\n", SpanishReason(why).c_str());
+    else
+      std::fprintf(err, "borvante: could not write to standard output: %s\n", std::strerror(why));
     std::fflush(err);
   }
   return 1;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "program/codeset.h"
+
 namespace borvante {
 
 enum class Request { kRun, kHelp, kVersion, kBadOption };
@@ -21,10 +23,26 @@ struct CommandLineRequest {
 // "--" decides; without one the program runs. "/h" is the program's own help screen.
 CommandLineRequest ReadRequest(const std::vector<std::string>& args);
 
-// Spanish when the first non-empty of LC_ALL, LC_MESSAGES and LANG starts with "es".
-bool SpanishMessages(std::string_view lcAll, std::string_view lcMessages, std::string_view lang);
+// The messages' language as gettext picks it: LANGUAGE (a list such as "fr:es:en", its
+// first Spanish or English entry), else the first non-empty of LC_ALL, LC_MESSAGES and
+// LANG. Spanish when that starts with "es".
+bool SpanishMessages(std::string_view language, std::string_view lcAll, std::string_view lcMessages,
+                     std::string_view lang);
 // The same from the environment.
 bool SpanishMessages();
+// The program's own failure lines: Spanish, its language, unless the same variables
+// name another language (C and POSIX name none).
+bool ProgramSpeaksSpanish(std::string_view language, std::string_view lcAll, std::string_view lcMessages,
+                          std::string_view lang);
+bool ProgramSpeaksSpanish();
+
+// The arguments the program takes no notice of: all but /s, /u, /c..., /f... in any
+// case and a first /h.
+std::vector<std::string> IgnoredArguments(const std::vector<std::string>& args);
+// The line that tells them, after the run.
+std::string IgnoredArgumentsText(const std::vector<std::string>& ignored, bool spanish);
+// The line for a run without a terminal.
+std::string NoTerminalText(bool spanish);
 
 // The usage: options, files, where fonts and BORVANTE.CFG are looked for (`dataDir`
 // last), exit status. UTF-8, lines of at most 80 columns.

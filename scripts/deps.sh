@@ -9,8 +9,24 @@
 #   scripts/deps.sh package    the Debian package (debhelper, lintian)
 # Several purposes may be given. Where there is no dpkg/apt (another distribution), the
 # script checks what each purpose needs with pkg-config and command -v, and names what is
-# missing instead of installing it.
+# missing instead of installing it. With another C++ compiler chosen (CXX, or
+# CMAKE_CXX_COMPILER in CMAKE_FLAGS), g++ is not asked for. While another package manager
+# holds dpkg's lock, apt-get waits for it up to DEPS_LOCK_TIMEOUT seconds (300).
 set -euo pipefail
+
+lock_timeout=${DEPS_LOCK_TIMEOUT:-300}
+
+# The compiler the build will use when it is not g++: its command, else empty.
+other_compiler() {
+  local chosen=${CXX:-}
+  case " ${CMAKE_FLAGS:-} " in
+    *" -DCMAKE_CXX_COMPILER="*) chosen=${CMAKE_FLAGS#*-DCMAKE_CXX_COMPILER=}; chosen=${chosen%% *} ;;
+  esac
+  case "$chosen" in
+    ''|g++|*/g++) echo "" ;;
+    *) echo "$chosen" ;;
+  esac
+}
 
 # Each line: a Debian package, then how to tell it is there without dpkg
 # (pc:NAME a pkg-config module, cmd:NAME a command, file:PATH a file, - nothing to check).
@@ -74,9 +90,16 @@ EOF
 
 [ $# -gt 0 ] || set -- run
 
+compiler=$(other_compiler)
+if [ -n "$compiler" ] && ! command -v "$compiler" >/dev/null 2>&1; then
+  echo "deps: the chosen C++ compiler '$compiler' is not found (CXX or CMAKE_CXX_COMPILER)" >&2
+  exit 1
+fi
+
 wanted=()
 for purpose in "$@"; do
   while read -r pkg check; do
+    [ -n "$compiler" ] && [ "$pkg" = g++ ] && continue  # another compiler builds it
     [ -n "$pkg" ] && wanted+=("$pkg $check")
   done < <(packages_for "$purpose")
 done
@@ -117,5 +140,16 @@ else
   SUDO=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" 2>/dev/null ||
-  { "${SUDO[@]}" apt-get update -qq && "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; }
+# Another package manager (an upgrade running in the background) may hold dpkg's lock:
+# apt-get waits for it, up to the timeout, instead of failing at once.
+apt=("${SUDO[@]}" apt-get -o "DPkg::Lock::Timeout=$lock_timeout")
+if ! { "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" 2>/dev/null ||
+       { "${apt[@]}" update -qq && "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"; }; }; then
+  if fuser /var/lib/dpkg/lock-frontend /var/lib/dpkg/lock >/dev/null 2>&1; then
+    echo "deps: another package manager still holds dpkg's lock after ${lock_timeout} s; let it finish" \
+         "(or set DEPS_LOCK_TIMEOUT) and run this again" >&2
+  else
+    echo "deps: apt-get could not install: ${missing[*]}" >&2
+  fi
+  exit 1
+fi

@@ -162,13 +162,13 @@ TEST(BannerTool, ExitCodesAndMessages) {
     int status;
     std::string out, err;  // the start of each
   } cases[] = {
-      {{"--version"}, {}, 0, "borvante-banner 2.0.0\n", ""},
-      {{"-V", "HOLA"}, {}, 0, "borvante-banner 2.0.0\n", ""},
+      {{"--version"}, {}, 0, "borvante-banner 2.1.0\n", ""},
+      {{"-V", "HOLA"}, {}, 0, "borvante-banner 2.1.0\n", ""},
       {{"--help"}, {}, 0, "Usage: borvante-banner [OPTION]... [TEXT]...\n", ""},
       {{"-h"}, {{"LANG", "es_ES.UTF-8"}}, 0, "Uso: borvante-banner [OPCIÓN]... [TEXTO]...\n", ""},
       {{"-q", "HOLA"}, {}, 2, "", "borvante-banner: unknown option -q (see --help)\n"},
       {{"--half", "-s", "HOLA"}, {}, 2, "", "borvante-banner: --half and -s do not combine\n"},
-      {{"-c", "ab", "x"}, {{"LC_ALL", "es_ES.UTF-8"}}, 2, "", "borvante-banner: -c toma tres caracteres"},
+      {{"--chars", "ab", "x"}, {{"LC_ALL", "es_ES.UTF-8"}}, 2, "", "borvante-banner: --chars toma tres caracteres"},
       {{"-w", "x", "HOLA"}, {}, 2, "", "borvante-banner: the width is a number of columns"},
       {{"-f", "nada", "HOLA"}, {}, 1, "", "borvante-banner: font nada.FNT not found; looked in ., /usr/local/bin, "},
       {{"-fnada", "HOLA"}, {{"LANG", "es_ES"}}, 1, "", "borvante-banner: no se encuentra el font nada.FNT; buscado en"},

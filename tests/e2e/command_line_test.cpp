@@ -166,11 +166,11 @@ TEST(Utf8Output, TheFileHoldsTheCp437FilesGlyphsWithLfAndTheScreenIsUnchanged) {
     BinaryFontDir dir;
     if (!c.cfg.empty()) dir.Write("BORVANTE.CFG", c.cfg);
     const auto cp437Screen = TwoPasses(dir, "exec \"$0\" /s /fcp437.txt");
-    const std::string cp437 = dir.Read("CP437.TXT").value_or("");
+    const std::string cp437 = dir.Read("cp437.txt").value_or("");
     ASSERT_FALSE(cp437.empty());
 
     EXPECT_EQ(TwoPasses(dir, "exec \"$0\" /s /U /futf8.txt"), cp437Screen);
-    EXPECT_EQ(dir.Read("UTF8.TXT"), AsUtf8(cp437));
+    EXPECT_EQ(dir.Read("utf8.txt"), AsUtf8(cp437));
 
     // A bare /f: redirected, standard output gets the same bytes.
     EXPECT_EQ(TwoPasses(dir, "exec \"$0\" /u /s /f > out.txt"), cp437Screen);
@@ -201,7 +201,7 @@ TEST(FailuresTold, OneSpanishLineEachOnStandardErrorAndExitCode1) {
   // The session's XDG_DATA_DIRS is inside its HOME, so no font of the machine's is found.
   const Case cases[] = {
       {"an output file that cannot be created, told once for two passes", {"/f/no/such/dir/x.txt"}, true,
-       "borvante: no se pudo abrir ni crear el fichero de salida «/NO/SUCH/DIR/X.TXT»: no existe el "
+       "borvante: no se pudo abrir ni crear el fichero de salida «/no/such/dir/x.txt»: no existe el "
        "fichero o el directorio\n"},
       {"a font not found", {"/cnohay"}, false,
        "borvante: no se encuentra el font «NOHAY.FNT»; se ha buscado en: ., /usr/local/bin, /usr/bin, "

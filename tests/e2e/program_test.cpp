@@ -293,7 +293,7 @@ TEST(Options, MissingFontIsReportedBeforeAnyFile) {
   EXPECT_TRUE(s.TerminalSane());
 }
 
-TEST(Options, OutputFileNamesMatchExistingFilesIgnoringCase) {
+TEST(Options, OutputFileNamesMatchExistingFilesIgnoringCaseAndNewOnesAreAsTyped) {
   struct Case {
     const char* existing;  // empty: none
     const char* arg;
@@ -301,7 +301,8 @@ TEST(Options, OutputFileNamesMatchExistingFilesIgnoringCase) {
   };
   const Case cases[] = {{"SALIDA.TXT", "/fsalida.txt", "SALIDA.TXT"},
                         {"salida.txt", "/FSALIDA.TXT", "salida.txt"},
-                        {"", "/fnueva.txt", "NUEVA.TXT"}};
+                        {"", "/fnueva.txt", "nueva.txt"},  // a new file: its name as typed
+                        {"", "/FNueva.Txt", "Nueva.Txt"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arg);
     BinaryFontDir dir;

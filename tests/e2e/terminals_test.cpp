@@ -636,7 +636,7 @@ TEST(TerminalOutput, ABareFGivesTheFileBytesWhenRedirectedAndTheConsolesCopyOnTh
     s.Send("ab\r");
     ASSERT_TRUE(WaitForPrompt(s));
     EndRun(s);
-    ref = ReadFile(s.Home() + "/REF.TXT").value_or("");
+    ref = ReadFile(s.Home() + "/ref.txt").value_or("");
   }
   const auto rows = CrLfLines(ref);
   ASSERT_EQ(rows.size(), 16u);

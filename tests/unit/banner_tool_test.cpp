@@ -231,14 +231,14 @@ TEST(BannerToolOptions, GetoptConventions) {
 
   for (const auto& args : {std::vector<std::string>{"-w", "0"}, {"--width=0"}, {"--width", "0"}, {"-w0"}})
     EXPECT_EQ(Parse(args).options.width, 0) << args[0];
-  EXPECT_EQ(Parse({"--font", "X", "-c", "abc"}).options.chars, (std::array<uint8_t, 3>{'a', 'b', 'c'}));
+  EXPECT_EQ(Parse({"--font", "X", "--chars", "abc"}).options.chars, (std::array<uint8_t, 3>{'a', 'b', 'c'}));
   EXPECT_EQ(Parse({"--", "-s", "-"}).options.words, (std::vector<std::string>{"-s", "-"}));
   EXPECT_FALSE(Parse({"--", "-s"}).options.shadow);
   EXPECT_TRUE(Parse({}).options.fromStdin);
   EXPECT_TRUE(Parse({"-s", "-"}).options.fromStdin);
   EXPECT_TRUE(Parse({"-"}).options.words.empty());
   EXPECT_FALSE(Parse({"a", "-", "b"}).options.fromStdin);
-  EXPECT_EQ(Parse({"-h", "-x"}).action, Action::kUsageError);  // a bad option is bad whatever else is asked
+  EXPECT_EQ(Parse({"-h", "-q"}).action, Action::kUsageError);  // a bad option is bad whatever else is asked
   EXPECT_EQ(Parse({"x", "--help"}).action, Action::kHelp);
   EXPECT_EQ(Parse({"-V"}).action, Action::kVersion);
 }
@@ -254,9 +254,11 @@ TEST(BannerToolOptions, UsageErrorsSayWhatWasWrong) {
       {{"-wabc"}, "the width is a number of columns, 0 or more, not \"abc\""},
       {{"--width=99999999999"}, "the width is a number of columns, 0 or more, not \"99999999999\""},
       {{"-w", ""}, "the width is a number of columns, 0 or more, not \"\""},
-      {{"-c", "ab"}, "-c takes three characters with CP437 codes (space, shadow, fill), not \"ab\""},
+      {{"--chars", "ab"}, "--chars takes three characters with CP437 codes (space, shadow, fill), not \"ab\""},
+      {{"-I", "x"}, "-I takes a number (0 to 5 answer), not \"x\""},
+      {{"-m"}, "option -m needs a value (see --help)"},
       {{"--half", "-s"}, "--half and -s do not combine"},
-      {{"-c", "abc", "--half"}, "--half draws with ▀ ▄ █ and spaces; it does not combine with -c"},
+      {{"--chars=abc", "--half"}, "--half draws with ▀ ▄ █ and spaces; it does not combine with --chars"},
       {{"--crop=yes"}, "option --crop takes no value (see --help)"},
       {{"--shadow=1"}, "option --shadow takes no value (see --help)"},
       {{"--cro=1"}, "option --cro takes no value (see --help)"},  // abbreviations as getopt_long allows
@@ -268,28 +270,31 @@ TEST(BannerToolOptions, UsageErrorsSayWhatWasWrong) {
     EXPECT_EQ(p.action, Action::kUsageError) << c.args[0];
     EXPECT_EQ(p.error, c.error);
   }
-  EXPECT_EQ(Parse({"-x"}, Lang::kSpanish).error, "opción desconocida -x (véase --help)");
+  EXPECT_EQ(Parse({"-q"}, Lang::kSpanish).error, "opción desconocida -q (véase --help)");
 }
 
 TEST(BannerToolMessages, SpanishWhereTheLocaleSaysSo) {
-  const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
   std::vector<std::optional<std::string>> saved;
   for (const char* n : names) saved.push_back(std::getenv(n) ? std::optional<std::string>(std::getenv(n)) : std::nullopt);
   const struct {
     const char *all, *messages, *lang;
     Lang expected;
+    const char* language = nullptr;
   } cases[] = {
       {nullptr, nullptr, nullptr, Lang::kEnglish},     {nullptr, nullptr, "es_ES.UTF-8", Lang::kSpanish},
       {"", "", "es_AR", Lang::kSpanish},               {nullptr, "C", "es_ES", Lang::kEnglish},
       {"en_GB.UTF-8", "es_ES", "es_ES", Lang::kEnglish}, {"es", nullptr, "C", Lang::kSpanish},
       {nullptr, nullptr, "eu_ES", Lang::kEnglish},
+      {nullptr, nullptr, "en_US.UTF-8", Lang::kSpanish, "es"},  // LANGUAGE first, as gettext
+      {"es_ES.UTF-8", nullptr, nullptr, Lang::kEnglish, "en_GB:es"},
   };
   for (const auto& c : cases) {
-    const char* values[] = {c.all, c.messages, c.lang};
-    for (int i = 0; i < 3; ++i) values[i] ? setenv(names[i], values[i], 1) : unsetenv(names[i]);
+    const char* values[] = {c.all, c.messages, c.lang, c.language};
+    for (int i = 0; i < 4; ++i) values[i] ? setenv(names[i], values[i], 1) : unsetenv(names[i]);
     EXPECT_EQ(LangFromEnv(), c.expected) << (c.lang ? c.lang : "-");
   }
-  for (int i = 0; i < 3; ++i) saved[i] ? setenv(names[i], saved[i]->c_str(), 1) : unsetenv(names[i]);
+  for (int i = 0; i < 4; ++i) saved[i] ? setenv(names[i], saved[i]->c_str(), 1) : unsetenv(names[i]);
 }
 
 // Whole runs in a scratch directory: standard input and output are files.
@@ -370,7 +375,7 @@ TEST_F(BannerToolRun, DrawingCharactersFromTheCommandLineOrBorvanteCfg) {
   EXPECT_EQ(Run({"-s", "Ç"}).out, "#+.......\n");
   ScratchDir::Write("BORVANTE.CFG", "-");  // the current directory's wins; the missing two read 0x1A
   EXPECT_EQ(Run({"-s", "Ç"}).out, "→→-------\n");
-  EXPECT_EQ(Run({"-s", "-c", "_=@", "Ç"}).out, "@=_______\n");
+  EXPECT_EQ(Run({"-s", "--chars", "_=@", "Ç"}).out, "@=_______\n");
   EXPECT_EQ(Run({"--half", "Ç"}).out, "▀       \n");  // half blocks keep their own characters
 }
 

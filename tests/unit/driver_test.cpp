@@ -78,7 +78,7 @@ TEST_F(Driver, ShadowOptionAndOutputFile) {
   t.input.Type("\x80");
   t.input.Press({13, ' ', 13});
   EXPECT_EQ(RunMain({"/s", "/fsalida.txt"}), 0);
-  EXPECT_EQ(ScratchDir::Read("SALIDA.TXT"), "\xDB\xB2       \r\n         \r\n\r\n\r\n");
+  EXPECT_EQ(ScratchDir::Read("salida.txt"), "\xDB\xB2       \r\n         \r\n\r\n\r\n");
 }
 
 TEST_F(Driver, OutputFileOfAnyCaseIsAppendedTo) {

@@ -39,6 +39,7 @@ TEST(FntOptions, BundledAttachedAndAfterOperands) {
       {{"--cfg", " ░▓", "-oC.CFG"}, Mode::kCfg, "C.CFG", false, false, {}},
       {{"--install", "--name", "MIA", "a.psf", "b.psf"}, Mode::kInstall, "", false, false, {"a.psf", "b.psf"}},
       {{"--version"}, Mode::kVersion, "", false, false, {}},
+      {{"-V"}, Mode::kVersion, "", false, false, {}},  // as the other two commands take it
       {{"--list", "-h", "--preview"}, Mode::kHelp, "", false, false, {}},  // help goes with anything
   };
   for (const Case& c : cases) {
@@ -77,6 +78,17 @@ TEST(FntOptions, UsageErrorsSayWhatIsWrong) {
       {{"--cfg", "abc", "x"}, "--cfg takes its three characters and nothing else"},
   };
   for (const Case& c : cases) EXPECT_EQ(Parse(c.args).error, c.error) << testing::PrintToString(c.args);
+
+  // In Spanish where the locale says so.
+  const auto spanish = [](std::vector<std::string> args) {
+    std::vector<char*> argv = {const_cast<char*>("borvante-fnt")};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return fntcli::ParseArgs(static_cast<int>(argv.size() - 1), argv.data(), true).error;
+  };
+  EXPECT_EQ(spanish({}), "la conversión necesita un font ORIGEN");
+  EXPECT_EQ(spanish({"--list", "--preview"}), "--list y --preview no van juntos");
+  EXPECT_EQ(spanish({"-qx", "a.psf"}), "opción desconocida -x");
 }
 
 TEST(FntMessages, CodesLeftEmptyAreSummarisedInRanges) {
@@ -89,6 +101,9 @@ TEST(FntMessages, CodesLeftEmptyAreSummarisedInRanges) {
   EXPECT_EQ(fontconv::MissingGlyphLines("A.FNT", {0x9E, 0xA9}, true),
             (std::vector<std::string>{"A.FNT: no glyph for CP437 0x9E (U+20A7 ₧), left empty",
                                       "A.FNT: no glyph for CP437 0xA9 (U+2310 ⌐), left empty"}));
+  EXPECT_EQ(fontconv::MissingGlyphLines("A.FNT", {0x9E, 0xA9}, false, true),
+            std::vector<std::string>{"A.FNT: 2 códigos CP437 no tienen carácter y quedan vacíos: 0x9E ₧, 0xA9 ⌐ (-v los "
+                                     "enumera)"});
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ TEST_F(Options, CommandLine) {
   const Case cases[] = {
       {{}, false, "", "BORVANTE.TXT"},
       {{"/u"}, false, "", "BORVANTE.TXT", true},
-      {{"/fx", "/U", "/s"}, true, "", "X", true},
+      {{"/fx", "/U", "/s"}, true, "", "x", true},
       {{"/ux", "/utf8"}, false, "", "BORVANTE.TXT", false},
       {{"/H"}, false, "", "BORVANTE.TXT"},
       {{"/s", "/h"}, true, "", "BORVANTE.TXT"},
@@ -33,6 +33,8 @@ TEST_F(Options, CommandLine) {
       {{"/fgolded.msg"}, false, "", "GOLDED.MSG"},
       {{"/f"}, false, "", ""},
       {{"/fa.txt", "/FB.TXT", "/s"}, true, "", "B.TXT"},
+      {{"/fsalida.txt"}, false, "", "salida.txt"},  // as typed
+      {{"/FGolded.Msg"}, false, "", "GOLDED.MSG"},  // the insertion mode in any case
       {{"/c\xA4o\xA4"}, false, "\xA4O\xA4", "BORVANTE.TXT"},  // only a to z change case
   };
   for (const Case& c : cases) {

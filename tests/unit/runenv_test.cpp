@@ -5,8 +5,10 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "program/search.h"
 #include "test_support.h"
 
 namespace platform {
@@ -135,4 +137,21 @@ TEST(XdgFontDirsTest, UserDataDirThenEachAbsoluteDataDir) {
   for (int i = 0; i < 3; ++i) {
     if (had[i]) setenv(names[i], saved[i].c_str(), 1); else unsetenv(names[i]);
   }
+}
+
+TEST(XdgConfigDirsTest, EachAbsoluteConfigDirAfterTheUsersAndBeforeTheData) {
+  const char* names[] = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"};
+  std::optional<std::string> saved[2];
+  for (int i = 0; i < 2; ++i)
+    if (const char* v = getenv(names[i])) saved[i] = v;
+  unsetenv("XDG_CONFIG_DIRS");
+  EXPECT_EQ(platform::XdgConfigDirs(), std::vector<std::string>{"/etc/xdg/borvante"});
+  setenv("XDG_CONFIG_DIRS", "/a/:relative::/b", 1);
+  EXPECT_EQ(platform::XdgConfigDirs(), (std::vector<std::string>{"/a/borvante", "/b/borvante"}));
+  setenv("XDG_CONFIG_HOME", "/c", 1);
+  platform::RunEnv run;
+  run.programPath = "/opt/b/bin/borvante";
+  EXPECT_EQ(borvante::AfterPathDirs(borvante::SearchKind::kConfig, run),
+            (std::vector<std::string>{"/c/borvante", "/a/borvante", "/b/borvante", "/opt/b/share/borvante"}));
+  for (int i = 0; i < 2; ++i) saved[i] ? setenv(names[i], saved[i]->c_str(), 1) : unsetenv(names[i]);
 }

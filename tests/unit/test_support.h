@@ -77,6 +77,7 @@ class ScratchDir {
     Set("XDG_DATA_HOME", (path_ / "xdg-data").string());
     Set("XDG_DATA_DIRS", (path_ / "xdg-data-dirs").string());
     Set("XDG_CONFIG_HOME", (path_ / "xdg-config").string());
+    Set("XDG_CONFIG_DIRS", (path_ / "xdg-config-dirs").string());  // not the machine's /etc/xdg
   }
   ~ScratchDir() {
     std::filesystem::current_path(old_);

@@ -47,24 +47,29 @@ TEST(Usage, TheFirstLinuxStyleArgumentDecides) {
   }
 }
 
-TEST(Usage, TheFirstLocaleVariableSetChoosesTheLanguage) {
+TEST(Usage, LanguageThenTheFirstLocaleVariableSetChoosesTheLanguage) {
   struct Case {
-    const char *all, *messages, *lang;
+    const char *language, *all, *messages, *lang;
     bool spanish;
   };
   const Case cases[] = {
-      {"", "", "", false},
-      {"", "", "es_ES.UTF-8", true},
-      {"", "", "es", true},
-      {"", "", "en_US.UTF-8", false},
-      {"C", "", "es_ES.UTF-8", false},  // LC_ALL wins
-      {"", "es_MX.UTF-8", "C.UTF-8", true},
-      {"en_GB.UTF-8", "es_ES.UTF-8", "es_ES.UTF-8", false},
-      {"", "", "fr_ES.UTF-8", false},  // the language, not the country
+      {"", "", "", "", false},
+      {"", "", "", "es_ES.UTF-8", true},
+      {"", "", "", "es", true},
+      {"", "", "", "en_US.UTF-8", false},
+      {"", "C", "", "es_ES.UTF-8", false},  // LC_ALL wins
+      {"", "", "es_MX.UTF-8", "C.UTF-8", true},
+      {"", "en_GB.UTF-8", "es_ES.UTF-8", "es_ES.UTF-8", false},
+      {"", "", "", "fr_ES.UTF-8", false},  // the language, not the country
+      // LANGUAGE comes first, its first Spanish or English entry deciding.
+      {"es", "C", "", "en_US.UTF-8", true},
+      {"en:es", "es_ES.UTF-8", "", "", false},
+      {"fr:es_MX:en", "", "", "", true},
+      {"fr", "es_ES.UTF-8", "", "", true},  // no entry of ours: the locale decides
   };
   for (const Case& c : cases)
-    EXPECT_EQ(borvante::SpanishMessages(c.all, c.messages, c.lang), c.spanish)
-        << c.all << "|" << c.messages << "|" << c.lang;
+    EXPECT_EQ(borvante::SpanishMessages(c.language, c.all, c.messages, c.lang), c.spanish)
+        << c.language << "|" << c.all << "|" << c.messages << "|" << c.lang;
 }
 
 TEST(Usage, TextsFitAnEightyColumnTerminalAndNameTheDataDirectory) {
@@ -157,3 +162,25 @@ TEST(Reasons, TheFailuresUsersMeetHaveTheirOwnWords) {
 }
 
 }  // namespace
+
+TEST(Codeset, TheLocalesCharacterSetAndTextsInIt) {
+  using borvante::Codeset;
+  const struct {
+    const char *all, *ctype, *lang;
+    Codeset expected;
+  } cases[] = {
+      {"", "", "es_ES.UTF-8", Codeset::kUtf8},       {"", "", "C.utf8", Codeset::kUtf8},
+      {"", "", "es_ES.ISO-8859-1", Codeset::kLatin1}, {"", "de_DE.iso885915@euro", "C.UTF-8", Codeset::kLatin1},
+      {"", "", "es_ES@euro", Codeset::kLatin1},       {"", "", "es_ES", Codeset::kLatin1},  // the C library's default
+      {"C", "", "es_ES.UTF-8", Codeset::kAscii},      {"", "", "", Codeset::kAscii},
+      {"", "", "POSIX", Codeset::kAscii},             {"", "", "ja_JP.eucJP", Codeset::kAscii},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(borvante::LocaleCodeset(c.all, c.ctype, c.lang), c.expected) << c.all << "|" << c.ctype << "|" << c.lang;
+
+  const std::string text = "Opción «▓█» ×";
+  EXPECT_EQ(borvante::InCodeset(text, Codeset::kUtf8), text);
+  EXPECT_EQ(borvante::InCodeset(text, Codeset::kLatin1), "Opci\xF3n \xAB##\xBB \xD7");
+  EXPECT_EQ(borvante::InCodeset(text, Codeset::kAscii), "Opcion \"##\" x");
+  EXPECT_EQ(borvante::InCodeset("a\xFF" "b", Codeset::kAscii), "a?b");  // an invalid byte
+}

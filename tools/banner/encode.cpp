@@ -20,6 +20,7 @@ Palette DrawnPalette(const std::array<uint8_t, 3>& chars, Encoding encoding) {
   p.cells[kBlank] = Glyph(chars[0], encoding);
   p.cells[kShadow] = Glyph(chars[1], encoding);
   p.cells[kFill] = Glyph(chars[2], encoding);
+  p.cells[kPad] = " ";
   p.lineEnd = LineEnd(encoding);
   return p;
 }
@@ -30,8 +31,15 @@ Palette HalfPalette(Encoding encoding) {
   p.cells[kUpper] = Glyph(0xDF, encoding);  // ▀
   p.cells[kLower] = Glyph(0xDC, encoding);  // ▄
   p.cells[kBoth] = Glyph(0xDB, encoding);   // █
+  p.cells[kPad] = " ";
   p.lineEnd = LineEnd(encoding);
   return p;
+}
+
+void PlaceRows(Lettering& banner, size_t margin) {
+  if (margin == 0) return;
+  for (std::string& row : banner.rows)
+    if (!row.empty()) row.insert(0, margin, static_cast<char>(kPad));
 }
 
 void Encode(const Lettering& banner, const Palette& palette, std::string& out) {

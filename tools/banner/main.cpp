@@ -7,6 +7,8 @@
 
 #include "borvante_version.h"
 #include "platform/fdio.h"
+#include "program/usage.h"
+#include "tools/banner/answers.h"
 #include "tools/banner/messages.h"
 #include "tools/banner/options.h"
 #include "tools/banner/run.h"
@@ -19,7 +21,7 @@ int main(int argc, char** argv) {
   const bannertool::Parsed parsed = bannertool::ParseArgs(argc, argv, lang);
   switch (parsed.action) {
     case bannertool::Action::kHelp:
-      std::fputs(bannertool::Say(lang, bannertool::Msg::kUsage).c_str(), stdout);
+      std::fputs(borvante::InLocaleCodeset(bannertool::Say(lang, bannertool::Msg::kUsage)).c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
     case bannertool::Action::kVersion:
       std::fputs("borvante-banner " BORVANTE_PORT_VERSION "\n", stdout);
@@ -27,12 +29,25 @@ int main(int argc, char** argv) {
     case bannertool::Action::kUsageError:
       std::fputs(bannertool::Tell(parsed.error).c_str(), stderr);
       return 2;
+    case bannertool::Action::kInfo:
+    case bannertool::Action::kList:
     case bannertool::Action::kRun: break;
   }
   platform::RunEnv run;
   run.programPath = argv[0];  // its data directory is share/borvante beside its bin
   std::string err;
-  const int status = bannertool::Run(parsed.options, lang, run, STDIN_FILENO, STDOUT_FILENO, err);
+  int status = 0;
+  if (parsed.action == bannertool::Action::kRun) {
+    status = bannertool::Run(parsed.options, lang, run, STDIN_FILENO, STDOUT_FILENO, err);
+  } else {
+    std::string out;
+    if (parsed.action == bannertool::Action::kInfo)
+      out = borvante::InLocaleCodeset(bannertool::InfoText(parsed.options, lang, run, STDOUT_FILENO));
+    else
+      status = bannertool::ListFonts(lang, run, out, err);
+    std::fputs(out.c_str(), stdout);
+    if (std::fflush(stdout) != 0 && status == 0) status = 1;
+  }
   std::fputs(err.c_str(), stderr);
   return status;
 }

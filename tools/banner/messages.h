@@ -10,8 +10,8 @@ namespace bannertool {
 
 enum class Lang { kEnglish, kSpanish };
 
-// Spanish when the locale's messages category (LC_ALL, else LC_MESSAGES, else LANG, the
-// first that is set and not empty) starts with "es"; English otherwise.
+// Spanish when the messages' language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG, as gettext
+// reads them) is Spanish; English otherwise.
 Lang LangFromEnv();
 
 enum class Msg {
@@ -21,11 +21,15 @@ enum class Msg {
   kTakesNoValue,    // %s: the option
   kBadWidth,        // %s: the value
   kBadChars,        // %s: the value
+  kBadInfo,         // %s: the value
   kHalfWithShadow,
   kHalfWithChars,
   kFontNotFound,    // %s: the name, %s: the directories searched
   kFontUnreadable,  // %s: the file
   kFontTooShort,    // %s: the file, %s: its size
+  kNotAFont,        // %s: the file, %s: what it is and how to convert it
+  kInfoAbout,       // -I 0's line under the version
+  kNoFonts,         // %s: the directories searched
   kReadFailed,      // %s: why
   kWriteFailed,     // %s: why
 };

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "tools/banner/run.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "program/cfgfile.h"
+#include "platform/names.h"
 #include "program/fontfile.h"
+#include "program/fontkind.h"
+#include "program/reasons.h"
 #include "program/search.h"
 #include "tools/banner/input.h"
 #include "tools/banner/lettering.h"
@@ -21,6 +26,12 @@ namespace {
 
 constexpr std::array<uint8_t, 3> kStandardChars = {0x20, 0xB2, 0xDB};  // space, ▓, █
 
+// Why a read or write failed, in the messages' language (the C library's text follows
+// its own locale, which this tool never sets).
+std::string Reason(Lang lang, int error) {
+  return lang == Lang::kSpanish ? borvante::SpanishReason(error) : std::string(std::strerror(error));
+}
+
 std::string Joined(const std::vector<std::string>& parts, std::string_view between) {
   std::string out;
   for (const std::string& p : parts) {
@@ -32,13 +43,17 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view betwe
 
 // The font as the program finds and reads it; nothing, with the reason in `err`, when
 // it cannot be drawn with.
-std::optional<borvante::FontFile> FindFont(const std::string& name, Lang lang, const platform::RunEnv& run,
+std::optional<borvante::FontFile> FindFont(const Options& o, Lang lang, const platform::RunEnv& run,
                                            std::string& err) {
-  const std::string settled = borvante::SettledFontName(name);
-  const std::string path = borvante::SearchFor(settled, borvante::SearchKind::kFont, run);
+  const std::string path = FontPath(o, run);
   if (path.empty()) {
-    const std::string dirs = Joined(borvante::SearchedDirs(borvante::SearchKind::kFont, run), ", ");
-    err += Tell(Say(lang, Msg::kFontNotFound, {settled, dirs}));
+    std::vector<std::string> searched = borvante::SearchedDirs(borvante::SearchKind::kFont, run);
+    if (!o.fontDir.empty()) searched.insert(searched.begin(), o.fontDir);
+    err += Tell(Say(lang, Msg::kFontNotFound, {borvante::SettledFontName(o.font), Joined(searched, ", ")}));
+    return std::nullopt;
+  }
+  if (const borvante::FontKind kind = borvante::KindOfFontFile(path); kind != borvante::FontKind::kFnt) {
+    err += Tell(Say(lang, Msg::kNotAFont, {path, borvante::ForeignFontText(kind, lang == Lang::kSpanish)}));
     return std::nullopt;
   }
   borvante::FontFile font = borvante::ReadFont(path);
@@ -61,21 +76,26 @@ std::array<uint8_t, 3> DrawingCharsFor(const Options& o, const platform::RunEnv&
   return borvante::ReadCfg(cfg).value_or(kStandardChars);
 }
 
-// Draws texts into a sink: each one cut to the width, then drawn, cropped and halved
-// as asked.
+// Draws texts into a sink: each one cut to the width, then drawn, cropped, halved and
+// placed as asked.
 class Drawer {
  public:
-  Drawer(const Options& o, borvante::FontFile font, Palette palette, size_t perBanner, Sink& sink)
-      : o_(o), font_(std::move(font)), palette_(std::move(palette)), perBanner_(perBanner), sink_(sink) {}
+  Drawer(const Options& o, borvante::FontFile font, Palette palette, int width, Sink& sink)
+      : o_(o), font_(std::move(font)), palette_(std::move(palette)), width_(width),
+        perBanner_(CharsPerBanner(width, o.shadow)), sink_(sink) {}
 
   // False when writing failed.
   bool Text(std::string_view utf8) {
     const std::string codes = TextCodes(utf8);
-    for (const std::string& piece : perBanner_ ? WrapText(codes, perBanner_) : std::vector<std::string>{codes}) {
+    for (std::string& piece : perBanner_ ? WrapText(codes, perBanner_) : std::vector<std::string>{codes}) {
+      if (o_.rightToLeft) std::reverse(piece.begin(), piece.end());
       Draw(font_, piece, o_.shadow, banner_);
       if (o_.crop) CropRows(banner_);
       if (o_.half) HalveRows(banner_);
+      size_t drawn = 0;  // the banner's width before its row ends are trimmed
+      for (const std::string& row : banner_.rows) drawn = std::max(drawn, row.size());
       if (o_.crop) TrimRows(banner_);
+      PlaceRows(banner_, LeftMargin(JustifyFor(o_), width_, drawn));
       Encode(banner_, palette_, sink_.buffer());
       if (!sink_.FlushIfFull()) return false;
     }
@@ -86,6 +106,7 @@ class Drawer {
   const Options& o_;
   borvante::FontFile font_;
   Palette palette_;
+  int width_;
   size_t perBanner_;
   Sink& sink_;
   Lettering banner_;
@@ -93,23 +114,70 @@ class Drawer {
 
 }  // namespace
 
-int DefaultWidth(int fd) {
+namespace {
+
+// The columns of the terminal on `fd`; 0 when it is none or does not say.
+int Columns(int fd) {
   winsize ws{};
   if (::isatty(fd) && ::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
-  return 80;
+  return 0;
+}
+
+}  // namespace
+
+int DefaultWidth(int fd) {
+  const int columns = Columns(fd);
+  return columns > 0 ? columns : 80;
+}
+
+int TerminalWidth(int outFd) {
+  for (int fd : {outFd, STDERR_FILENO, STDIN_FILENO})
+    if (const int columns = Columns(fd); columns > 0) return columns;
+  const int tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  const int columns = tty >= 0 ? Columns(tty) : 0;
+  if (tty >= 0) ::close(tty);
+  return columns > 0 ? columns : 80;
+}
+
+int OutputWidth(const Options& o, int outFd) {
+  if (o.width) return *o.width;
+  return o.terminalWidth ? TerminalWidth(outFd) : DefaultWidth(outFd);
+}
+
+std::string FontPath(const Options& o, const platform::RunEnv& run) {
+  const std::string settled = borvante::SettledFontName(o.font);
+  if (!o.fontDir.empty() && settled.find('/') == std::string::npos) {
+    const std::string inDir = platform::FSearch(settled, o.fontDir + "/");
+    if (!inDir.empty()) return inDir;
+  }
+  return borvante::SearchFor(settled, borvante::SearchKind::kFont, run);
+}
+
+Justify JustifyFor(const Options& o) {
+  if (o.justify != Justify::kDirections) return o.justify;
+  return o.rightToLeft ? Justify::kRight : Justify::kLeft;
+}
+
+size_t LeftMargin(Justify justify, int width, size_t drawn) {
+  // figlet's arithmetic: centred in the width, or ending a column short of it (the
+  // last column would make some terminals wrap).
+  const size_t w = width > 0 ? static_cast<size_t>(width) : 0;
+  if (w == 0 || drawn >= w) return 0;
+  if (justify == Justify::kCentre) return (w - drawn) / 2;
+  if (justify == Justify::kRight) return w - drawn - 1;
+  return 0;
 }
 
 int Run(const Options& o, Lang lang, const platform::RunEnv& run, int inFd, int outFd, std::string& err) {
-  std::optional<borvante::FontFile> font = FindFont(o.font, lang, run, err);
+  std::optional<borvante::FontFile> font = FindFont(o, lang, run, err);
   if (!font) return 1;
   Palette palette = o.half ? HalfPalette(o.encoding) : DrawnPalette(DrawingCharsFor(o, run), o.encoding);
-  const size_t perBanner = CharsPerBanner(o.width ? *o.width : DefaultWidth(outFd), o.shadow);
 
   Sink sink(outFd);
-  Drawer drawer(o, std::move(*font), std::move(palette), perBanner, sink);
+  Drawer drawer(o, std::move(*font), std::move(palette), OutputWidth(o, outFd), sink);
   const auto writeFailed = [&] {
     if (sink.Error() == EPIPE) return 0;  // the reader has all it wanted
-    err += Tell(Say(lang, Msg::kWriteFailed, {std::strerror(sink.Error())}));
+    err += Tell(Say(lang, Msg::kWriteFailed, {Reason(lang, sink.Error())}));
     return 1;
   };
 
@@ -124,7 +192,7 @@ int Run(const Options& o, Lang lang, const platform::RunEnv& run, int inFd, int 
   }
   if (!sink.Flush()) return writeFailed();
   if (lines.Failed()) {
-    err += Tell(Say(lang, Msg::kReadFailed, {std::strerror(lines.Error())}));
+    err += Tell(Say(lang, Msg::kReadFailed, {Reason(lang, lines.Error())}));
     return 1;
   }
   return 0;

@@ -19,4 +19,21 @@ int Run(const Options& options, Lang lang, const platform::RunEnv& run, int inFd
 // The columns of the terminal on `fd`; 80 when it is no terminal or does not say.
 int DefaultWidth(int fd);
 
+// -t: the columns of the terminal on `outFd`, standard error, standard input or
+// /dev/tty, the first that says; 80 without one.
+int TerminalWidth(int outFd);
+
+// The width the banners are cut and placed in: -w, -t, else DefaultWidth.
+int OutputWidth(const Options& options, int outFd);
+
+// The font file: in -d's directory first (a name without a directory part), then where
+// the program looks; empty when there is none.
+std::string FontPath(const Options& options, const platform::RunEnv& run);
+
+// -x resolved: the side the direction writes from.
+Justify JustifyFor(const Options& options);
+
+// The blank columns before a banner `drawn` columns wide placed in `width` columns.
+size_t LeftMargin(Justify justify, int width, size_t drawn);
+
 }  // namespace bannertool

@@ -28,11 +28,14 @@ int CodeOf(char32_t u) {
 
 std::string CfgBytes(std::string_view utf8) {
   static const char* const kRoles[] = {"space", "shadow", "fill"};
+  static const char* const kPapeles[] = {"espacio", "sombra", "relleno"};
   std::vector<std::string> given;
   std::string bytes;
   for (size_t at = 0; at < utf8.size();) {
     const platform::Utf8 c = platform::DecodeUtf8(utf8.substr(at), true);
-    if (!c.ok) throw FontError("the characters are not UTF-8 (byte " + std::to_string(at + 1) + ")");
+    if (!c.ok)
+      throw FontError("the characters are not UTF-8 (byte " + std::to_string(at + 1) + ")",
+                      "los caracteres no son UTF-8 (byte " + std::to_string(at + 1) + ")");
     const std::string ch(utf8.substr(at, c.used));
     at += c.used;
     given.push_back(ch);
@@ -41,16 +44,22 @@ std::string CfgBytes(std::string_view utf8) {
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c.cp));
     if (c.cp < 0x20 || c.cp == 0x7F)
       throw FontError(std::string("the ") + kRoles[given.size() - 1] + " character " + code +
-                      " is a control character; give the glyph to draw");
+                          " is a control character; give the glyph to draw",
+                      std::string("el carácter de ") + kPapeles[given.size() - 1] + " " + code +
+                          " es un carácter de control; dé el dibujo que se quiere");
     const int cp437 = CodeOf(c.cp);
     if (cp437 < 0)
       throw FontError(std::string("the ") + kRoles[given.size() - 1] + " character \"" + ch + "\" (" + code +
-                      ") has no code in code page 437");
+                          ") has no code in code page 437",
+                      std::string("el carácter de ") + kPapeles[given.size() - 1] + " «" + ch + "» (" + code +
+                          ") no tiene código en la página de códigos 437");
     bytes.push_back(static_cast<char>(cp437));
   }
   if (given.size() != 3)
     throw FontError("BORVANTE.CFG takes three characters (space, shadow, fill), not " +
-                    std::string(given.size() > 3 ? "more" : std::to_string(given.size())));
+                        std::string(given.size() > 3 ? "more" : std::to_string(given.size())),
+                    "BORVANTE.CFG lleva tres caracteres (espacio, sombra, relleno), no " +
+                        std::string(given.size() > 3 ? "más" : std::to_string(given.size())));
   return bytes;
 }
 

@@ -40,9 +40,10 @@ struct Parsed {
 
 // Reads argv as getopt_long does (options bundle and take attached values; operands may
 // come between them; "--" ends the options), then checks that the options go together.
-Parsed ParseArgs(int argc, char** argv);
+// The errors in Spanish with `spanish`.
+Parsed ParseArgs(int argc, char** argv, bool spanish = false);
 
-// The --help text.
-const char* Usage();
+// The --help text (UTF-8), in English or Spanish.
+const char* Usage(bool spanish = false);
 
 }  // namespace fntcli

@@ -13,37 +13,43 @@
 
 #include "platform/ascii.h"
 #include "platform/cp437.h"
+#include "program/reasons.h"
 #include "platform/wholefile.h"
 #include "program/fontfile.h"
 
 namespace fontconv {
 
 void CheckGlyphHeight(long height) {
-  if (height <= 0) throw FontError("glyph height is " + std::to_string(height));
+  const std::string h = std::to_string(height), most = std::to_string(borvante::kMaxFontRows);
+  if (height <= 0) throw FontError("glyph height is " + h, "la altura de los caracteres es " + h);
   if (height > borvante::kMaxFontRows)
-    throw FontError("glyph height " + std::to_string(height) + " is more than " +
-                    std::to_string(borvante::kMaxFontRows) + " rows");
+    throw FontError("glyph height " + h + " is more than " + most + " rows",
+                    "la altura de los caracteres, " + h + ", pasa de " + most + " filas");
 }
 
 void CheckGlyphWidth(long width) {
-  if (width <= 0) throw FontError("glyph width is " + std::to_string(width));
+  const std::string w = std::to_string(width);
+  if (width <= 0) throw FontError("glyph width is " + w, "el ancho de los caracteres es " + w);
   if (width > 8)
-    throw FontError("glyphs are " + std::to_string(width) +
-                    " pixels wide; only fonts up to 8 pixels wide can be converted");
+    throw FontError("glyphs are " + w + " pixels wide; only fonts up to 8 pixels wide can be converted",
+                    "los caracteres tienen " + w + " puntos de ancho; solo se convierten fonts de hasta 8");
 }
 
 std::vector<uint8_t> ReadFontFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FontError(path + ": " + std::strerror(errno));
+  if (fd < 0) {
+    const int why = errno;
+    throw FontError(path + ": " + std::strerror(why), path + ": " + borvante::SpanishReason(why));
+  }
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
-    throw FontError(path + ": is a directory");
+    throw FontError(path + ": is a directory", path + ": es un directorio");
   }
   gzFile gz = gzdopen(fd, "rb");
   if (gz == nullptr) {
     ::close(fd);
-    throw FontError(path + ": cannot open");
+    throw FontError(path + ": cannot open", path + ": no se puede abrir");
   }
   std::vector<uint8_t> out;
   uint8_t buf[65536];
@@ -53,24 +59,24 @@ std::vector<uint8_t> ReadFontFile(const std::string& path) {
       int err = 0;
       std::string msg = gzerror(gz, &err);
       gzclose(gz);
-      throw FontError(path + ": bad gzip stream (" + msg + ")");
+      throw FontError(path + ": bad gzip stream (" + msg + ")", path + ": datos gzip dañados (" + msg + ")");
     }
     if (n == 0) break;
     out.insert(out.end(), buf, buf + n);
     if (out.size() > (64u << 20)) {  // no bitmap font comes near this; a gzip bomb might
       gzclose(gz);
-      throw FontError(path + ": more than 64 MiB, not a bitmap font");
+      throw FontError(path + ": more than 64 MiB, not a bitmap font", path + ": más de 64 MiB, no es un font de mapa de bits");
     }
   }
   int err = 0;
   std::string msg = gzerror(gz, &err);
   gzclose(gz);
-  if (err != Z_OK) throw FontError(path + ": bad gzip stream (" + msg + ")");
+  if (err != Z_OK) throw FontError(path + ": bad gzip stream (" + msg + ")", path + ": datos gzip dañados (" + msg + ")");
   return out;
 }
 
 SourceFont ParseFont(const std::vector<uint8_t>& d) {
-  if (d.empty()) throw FontError("empty file");
+  if (d.empty()) throw FontError("empty file", "fichero vacío");
   auto starts = [&](std::string_view magic, size_t at = 0) {
     return d.size() - at >= magic.size() &&
            std::equal(magic.begin(), magic.end(), d.begin() + static_cast<long>(at),
@@ -82,7 +88,8 @@ SourceFont ParseFont(const std::vector<uint8_t>& d) {
   size_t at = 0;  // BDF is text: blanks and comments may come before STARTFONT
   while (at < d.size() && (d[at] == ' ' || d[at] == '\t' || d[at] == '\r' || d[at] == '\n')) ++at;
   if (starts("STARTFONT", at) || starts("COMMENT", at)) return ParseX11Font(d);
-  throw FontError("unknown font format (not PSF1, PSF2, BDF or PCF)");
+  throw FontError("unknown font format (not PSF1, PSF2, BDF or PCF)",
+                  "formato de font desconocido (no es PSF1, PSF2, BDF ni PCF)");
 }
 
 long GlyphForCode(const SourceFont& font, uint8_t code) {
@@ -103,12 +110,13 @@ FntResult BuildFnt(const SourceFont& font, std::string_view label) {
 }
 
 FntResult BuildFnt(const std::vector<SourceFont>& fonts, std::string_view label) {
-  if (fonts.empty()) throw FontError("no source font");
+  if (fonts.empty()) throw FontError("no source font", "ningún font de origen");
   int height = fonts.front().height;
   for (const SourceFont& f : fonts)
     if (f.height != height)
-      throw FontError("fonts differ in height (" + std::to_string(height) + " and " +
-                      std::to_string(f.height) + " rows)");
+      throw FontError("fonts differ in height (" + std::to_string(height) + " and " + std::to_string(f.height) + " rows)",
+                      "los fonts tienen distinta altura (" + std::to_string(height) + " y " + std::to_string(f.height) +
+                          " filas)");
   FntResult r;
   auto h = static_cast<size_t>(height);
   r.bytes.assign(16 + 256 * h, 0);
@@ -154,12 +162,17 @@ void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes)
   const platform::Replacement r = platform::ReplaceFile(
       path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (r) return;
-  if (r.failed == Step::kTarget) throw FontError(path + ": not a plain file");
+  if (r.failed == Step::kTarget) throw FontError(path + ": not a plain file", path + ": no es un fichero normal");
   const char* what = r.failed == Step::kCreate  ? "cannot create"
                      : r.failed == Step::kFlush ? "cannot flush"
                      : r.failed == Step::kRename ? "cannot rename into place"
                                                  : "cannot write";
-  throw FontError(path + ": " + what + " (" + std::strerror(r.error) + ")");
+  const char* que = r.failed == Step::kCreate  ? "no se puede crear"
+                    : r.failed == Step::kFlush ? "no se puede volcar al disco"
+                    : r.failed == Step::kRename ? "no se puede poner en su sitio"
+                                                : "no se puede escribir";
+  throw FontError(path + ": " + what + " (" + std::strerror(r.error) + ")",
+                  path + ": " + que + " (" + borvante::SpanishReason(r.error) + ")");
 }
 
 SourceFont LoadFont(const std::string& path) {
@@ -168,7 +181,8 @@ SourceFont LoadFont(const std::string& path) {
   } catch (const FontError& e) {
     std::string msg = e.what();
     if (msg.rfind(path + ":", 0) == 0) throw;
-    throw FontError(path + ": " + msg);
+    const std::string spanish = e.Text(true);
+    throw FontError(path + ": " + msg, spanish == msg ? std::string() : path + ": " + spanish);
   }
 }
 
@@ -179,7 +193,7 @@ std::string CodeOrderNote(const std::string& path, const SourceFont& font) {
 
 std::vector<uint8_t> ConvertFiles(const std::vector<std::string>& sources, const std::string& target,
                                   std::string_view label, std::vector<std::string>* notes) {
-  if (sources.empty()) throw FontError("no source font");
+  if (sources.empty()) throw FontError("no source font", "ningún font de origen");
   std::vector<SourceFont> fonts;
   for (const std::string& s : sources) {
     fonts.push_back(LoadFont(s));

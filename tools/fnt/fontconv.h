@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace fontconv {
@@ -18,6 +19,14 @@ namespace fontconv {
 class FontError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // English for what(), and the same in Spanish.
+  FontError(const std::string& english, std::string spanish)
+      : std::runtime_error(english), spanish_(std::move(spanish)) {}
+  // The message in Spanish where it has one, else in English.
+  std::string Text(bool spanish) const { return spanish && !spanish_.empty() ? spanish_ : std::string(what()); }
+
+ private:
+  std::string spanish_;
 };
 
 // A source font, normalised to 8-pixel rows: glyph g, row r is bitmap[g * height + r].

@@ -12,6 +12,7 @@
 #include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "program/search.h"
+#include "program/usage.h"
 #include "tools/fnt/cfgchars.h"
 #include "tools/fnt/cli.h"
 #include "tools/fnt/figlet.h"
@@ -25,13 +26,18 @@ namespace {
 
 using fntcli::Options;
 
+bool g_spanish = false;  // the messages' language, from the environment
+
+// The English text or, where the messages are Spanish, the Spanish one.
+std::string Es(const std::string& english, const std::string& spanish) { return g_spanish ? spanish : english; }
+
 void Tell(const std::string& line) { std::fprintf(stderr, "borvante-fnt: %s\n", line.c_str()); }
 
 // Writes a drawing to standard output; 1 when it could not be written.
 int Print(const std::string& out) {
   std::fwrite(out.data(), 1, out.size(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    Tell(std::string("standard output: ") + std::strerror(errno));
+    Tell(Es("standard output: ", "salida estándar: ") + std::strerror(errno));
     return 1;
   }
   return 0;
@@ -39,7 +45,7 @@ int Print(const std::string& out) {
 
 void TellMissing(const Options& o, const std::string& target, const std::vector<uint8_t>& unmapped) {
   if (o.quiet) return;
-  for (const std::string& line : fontconv::MissingGlyphLines(target, unmapped, o.verbose)) Tell(line);
+  for (const std::string& line : fontconv::MissingGlyphLines(target, unmapped, o.verbose, g_spanish)) Tell(line);
 }
 
 // The font's name as `borvante /c` takes it: without its .FNT.
@@ -55,10 +61,10 @@ int Convert(const Options& o) {
     std::vector<std::string> notes;
     const std::vector<uint8_t> unmapped = fontconv::ConvertFiles(o.operands, output, o.label, &notes);
     if (!o.quiet)
-      for (const std::string& note : notes) Tell("note: " + note);
+      for (const std::string& note : notes) Tell(Es("note: ", "nota: ") + note);
     TellMissing(o, output, unmapped);
   } catch (const fontconv::FontError& e) {
-    Tell(std::string(e.what()) + "; nothing written");
+    Tell(e.Text(g_spanish) + Es("; nothing written", "; no se ha escrito nada"));
     return 1;
   }
   return 0;
@@ -73,19 +79,20 @@ int Install(const Options& o) {
   try {
     installed = fontconv::InstallFonts(request, platform::RunEnv{});
   } catch (const fontconv::FontError& e) {
-    Tell(std::string(e.what()) + "; nothing installed");
+    Tell(e.Text(g_spanish) + Es("; nothing installed", "; no se ha instalado nada"));
     return 1;
   }
   std::string out;
   for (const fontconv::InstalledFont& font : installed) {
     const std::string option = FontOption(font.name);
-    out += (font.replaced ? "replaced " : "installed ") + font.path + " (8 × " + std::to_string(font.rows) +
+    out += (font.replaced ? Es("replaced ", "sustituido ") : Es("installed ", "instalado ")) + font.path + " (8 × " + std::to_string(font.rows) +
            "): borvante /c" + option + ", borvante-banner -f " + option + "\n";
     if (!o.quiet)
-      for (const std::string& note : font.notes) Tell("note: " + note);
+      for (const std::string& note : font.notes) Tell(Es("note: ", "nota: ") + note);
     TellMissing(o, font.name, font.unmapped);
     if (!font.hiddenBy.empty() && !o.quiet)
-      Tell("note: " + font.hiddenBy + " comes first in the search and is the " + font.name + " that borvante loads");
+      Tell(Es("note: " + font.hiddenBy + " comes first in the search and is the " + font.name + " that borvante loads",
+              "nota: " + font.hiddenBy + " va antes en la búsqueda y es el " + font.name + " que carga borvante"));
   }
   return o.quiet ? 0 : Print(out);
 }
@@ -97,13 +104,15 @@ int List(const Options& o) {
     std::string dirs;
     for (const std::string& dir : borvante::SearchedDirs(borvante::SearchKind::kFont, run))
       dirs += (dirs.empty() ? "" : ", ") + dir;
-    Tell("no .FNT font in " + dirs);
+    Tell(Es("no .FNT font in ", "ningún font .FNT en ") + dirs);
     return 1;
   }
   std::vector<std::string> leftOut;
   const std::string text = o.operands.empty() ? std::string() : fontpreview::TextToCp437(o.operands.front(), leftOut);
   if (!o.quiet)
-    for (const std::string& ch : leftOut) Tell("warning: \"" + ch + "\" has no code in code page 437; left out");
+    for (const std::string& ch : leftOut)
+      Tell(Es("warning: \"" + ch + "\" has no code in code page 437; left out",
+              "aviso: «" + ch + "» no tiene código en la página de códigos 437; se omite"));
   borvante::BannerStyle style;
   style.doShadow = o.shadow;
   return Print(fontpreview::ListingUtf8(fonts, text, style));
@@ -114,6 +123,7 @@ int Preview(const Options& o) {
   if (!o.operands.empty()) request.font = o.operands.front();
   request.shadow = o.shadow;
   request.quiet = o.quiet;
+  request.spanish = g_spanish;
   std::string out, err;
   const int status = fontpreview::RunPreview(request, out, err);
   std::fputs(err.c_str(), stderr);
@@ -123,12 +133,14 @@ int Preview(const Options& o) {
 int Export(const Options& o) {
   const bool flf = o.mode == fntcli::Mode::kFiglet;
   try {
-    const fontpreview::LoadedFont font = fontpreview::LoadPreviewFont(o.operands.empty() ? "" : o.operands.front());
+    const fontpreview::LoadedFont font = fontpreview::LoadPreviewFont(o.operands.empty() ? "" : o.operands.front(), {}, g_spanish);
     if (!o.quiet)
-      for (const std::string& note : font.notes) Tell("note: " + note);
+      for (const std::string& note : font.notes) Tell(Es("note: ", "nota: ") + note);
     borvante::BannerStyle style;
     style.doShadow = o.shadow;
-    const std::string comment = std::string(flf ? "FIGlet" : "toilet") + " font from the BORVANTE font " + font.path +
+    // The font's name, not where this machine keeps it: the file goes to other machines.
+    const std::string fontName = font.path.substr(font.path.rfind('/') + 1);
+    const std::string comment = std::string(flf ? "FIGlet" : "toilet") + " font from the BORVANTE font " + fontName +
                                 " (8 x " + std::to_string(font.rows) + "), by borvante-fnt " BORVANTE_PORT_VERSION +
                                 ".\nFull width; characters past ASCII under their Unicode codes: " +
                                 (flf ? "figlet -C utf8 -f ./FILE TEXT" : "toilet -f ./FILE TEXT") + ".";
@@ -140,7 +152,7 @@ int Export(const Options& o) {
     Tell(e.what());
     return 1;
   } catch (const fontconv::FontError& e) {
-    Tell(std::string(e.what()) + "; nothing written");
+    Tell(e.Text(g_spanish) + Es("; nothing written", "; no se ha escrito nada"));
     return 1;
   }
   return 0;
@@ -158,7 +170,7 @@ int WriteCfg(const Options& o) {
       return Print(target + codes);
     }
   } catch (const fontconv::FontError& e) {
-    Tell(std::string(e.what()) + "; nothing written");
+    Tell(e.Text(g_spanish) + Es("; nothing written", "; no se ha escrito nada"));
     return 1;
   }
   return 0;
@@ -167,14 +179,15 @@ int WriteCfg(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fntcli::Parsed parsed = fntcli::ParseArgs(argc, argv);
+  g_spanish = borvante::SpanishMessages();
+  const fntcli::Parsed parsed = fntcli::ParseArgs(argc, argv, g_spanish);
   if (!parsed.error.empty()) {
-    Tell(parsed.error + " (see --help)");
+    Tell(parsed.error + Es(" (see --help)", " (véase --help)"));
     return 2;
   }
   const Options& o = parsed.options;
   switch (o.mode) {
-    case fntcli::Mode::kHelp: return Print(fntcli::Usage());
+    case fntcli::Mode::kHelp: return Print(borvante::InLocaleCodeset(fntcli::Usage(g_spanish)));
     case fntcli::Mode::kVersion: return Print("borvante-fnt " BORVANTE_PORT_VERSION "\n");
     case fntcli::Mode::kConvert: return Convert(o);
     case fntcli::Mode::kInstall: return Install(o);

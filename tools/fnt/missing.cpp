@@ -35,21 +35,27 @@ std::string CodeRanges(std::vector<uint8_t> codes) {
   return out;
 }
 
-std::vector<std::string> MissingGlyphLines(const std::string& target, const std::vector<uint8_t>& codes, bool each) {
+std::vector<std::string> MissingGlyphLines(const std::string& target, const std::vector<uint8_t>& codes, bool each,
+                                           bool spanish) {
   std::vector<std::string> lines;
   if (codes.empty()) return lines;
   if (!each) {
     const size_t n = codes.size();
-    lines.push_back(target + ": " + std::to_string(n) + (n == 1 ? " CP437 code has" : " CP437 codes have") +
-                    " no glyph and " + (n == 1 ? "is" : "are") + " left empty: " + CodeRanges(codes) +
-                    " (-v lists them)");
+    const std::string count = std::to_string(n);
+    if (spanish)
+      lines.push_back(target + ": " + count + (n == 1 ? " código CP437 no tiene carácter y queda vacío: "
+                                                      : " códigos CP437 no tienen carácter y quedan vacíos: ") +
+                      CodeRanges(codes) + " (-v los enumera)");
+    else
+      lines.push_back(target + ": " + count + (n == 1 ? " CP437 code has" : " CP437 codes have") + " no glyph and " +
+                      (n == 1 ? "is" : "are") + " left empty: " + CodeRanges(codes) + " (-v lists them)");
     return lines;
   }
   for (uint8_t code : codes) {
     char buf[32];
     std::snprintf(buf, sizeof buf, " (U+%04X ", static_cast<unsigned>(platform::Cp437Character(code)));
-    lines.push_back(target + ": no glyph for CP437 " + Code(code) + buf + std::string(platform::Cp437Utf8(code)) +
-                    "), left empty");
+    lines.push_back(target + (spanish ? ": sin carácter para el CP437 " : ": no glyph for CP437 ") + Code(code) + buf +
+                    std::string(platform::Cp437Utf8(code)) + (spanish ? "), queda vacío" : "), left empty"));
   }
   return lines;
 }

@@ -13,6 +13,7 @@ std::string CodeRanges(std::vector<uint8_t> codes);
 
 // The lines on the codes `target` has no glyph for: none when there are none; one
 // summary line; or with `each`, one line a code.
-std::vector<std::string> MissingGlyphLines(const std::string& target, const std::vector<uint8_t>& codes, bool each);
+std::vector<std::string> MissingGlyphLines(const std::string& target, const std::vector<uint8_t>& codes, bool each,
+                                           bool spanish = false);
 
 }  // namespace fontconv

@@ -5,6 +5,7 @@
 #include "platform/cp437.h"
 #include "platform/runenv.h"
 #include "program/fontfile.h"
+#include "program/fontkind.h"
 #include "program/search.h"
 
 namespace fontpreview {
@@ -38,7 +39,7 @@ std::string HexDigit(int v) { return std::string(1, "0123456789ABCDEF"[v & 15]);
 
 }  // namespace
 
-LoadedFont LoadPreviewFont(std::string_view name, const std::string& program) {
+LoadedFont LoadPreviewFont(std::string_view name, const std::string& program, bool es) {
   platform::RunEnv run;
   run.programPath = program;
   const std::string settled = borvante::SettledFontName(name);
@@ -47,26 +48,34 @@ LoadedFont LoadPreviewFont(std::string_view name, const std::string& program) {
   if (font.path.empty()) {
     std::string after;
     for (const std::string& dir : borvante::AfterPathDirs(borvante::SearchKind::kFont, run)) after += ", " + dir;
-    throw PreviewError("font " + settled + " not found (looked for it as given, in the current directory, in PATH" +
-                       after + ")");
+    throw PreviewError(es ? "no se encuentra el font " + settled +
+                                " (buscado tal como se da, en el directorio actual, en el PATH" + after + ")"
+                          : "font " + settled + " not found (looked for it as given, in the current directory, in PATH" +
+                                after + ")");
   }
 
+  if (const borvante::FontKind kind = borvante::KindOfFontFile(font.path); kind != borvante::FontKind::kFnt)
+    throw PreviewError(font.path + ": " + borvante::ForeignFontText(kind, es));
   borvante::FontFile file = borvante::ReadFont(font.path);
-  if (!file.opened) throw PreviewError(font.path + ": cannot be opened for reading");
+  if (!file.opened) throw PreviewError(font.path + (es ? ": no se puede abrir para leer" : ": cannot be opened for reading"));
   if (file.rows == 0)
     throw PreviewError(font.path + ": " + std::to_string(file.size) +
-                       " bytes, too short for a font (a 16-byte header and 256 glyphs of at least "
-                       "one row: 272 bytes)");
+                       (es ? " bytes, demasiado corto para un font (16 bytes de cabecera y 256 caracteres de al "
+                             "menos una fila: 272 bytes)"
+                           : " bytes, too short for a font (a 16-byte header and 256 glyphs of at least "
+                             "one row: 272 bytes)"));
 
   font.rows = file.rows;
   font.glyphs = std::move(file.glyphs);
   const int64_t rows = (int64_t{file.size} - 16) / 256;
   if (rows > borvante::kMaxFontRows)
-    font.notes.push_back(font.path + ": glyphs of " + std::to_string(rows) + " rows; BORVANTE keeps the top " +
-                         std::to_string(borvante::kMaxFontRows));
+    font.notes.push_back(font.path + (es ? ": caracteres de " : ": glyphs of ") + std::to_string(rows) +
+                         (es ? " filas; BORVANTE se queda con las " : " rows; BORVANTE keeps the top ") +
+                         std::to_string(borvante::kMaxFontRows) + (es ? " de arriba" : ""));
   else if (const int64_t extra = file.size - 16 - 256 * rows; extra > 0)
-    font.notes.push_back(font.path + ": the last " + std::to_string(extra) +
-                         " bytes follow the 256 glyphs and are never read");
+    font.notes.push_back(font.path + (es ? ": los últimos " : ": the last ") + std::to_string(extra) +
+                         (es ? " bytes siguen a los 256 caracteres y no se leen nunca"
+                             : " bytes follow the 256 glyphs and are never read"));
   return font;
 }
 
@@ -127,13 +136,14 @@ int RunPreview(const Request& request, std::string& out, std::string& err) {
   out.clear();
   LoadedFont font;
   try {
-    font = LoadPreviewFont(request.font, request.program);
+    font = LoadPreviewFont(request.font, request.program, request.spanish);
   } catch (const PreviewError& e) {
     err += std::string("borvante-fnt: ") + e.what() + "\n";
     return 1;
   }
   if (!request.quiet)
-    for (const std::string& note : font.notes) err += "borvante-fnt: note: " + note + "\n";
+    for (const std::string& note : font.notes)
+      err += (request.spanish ? "borvante-fnt: nota: " : "borvante-fnt: note: ") + note + "\n";
 
   borvante::BannerStyle style;
   style.doShadow = request.shadow;

@@ -31,7 +31,8 @@ struct LoadedFont {
 // added) and loads it through the program's own search: the name as given, the current
 // directory, PATH, the XDG data directories, then the data directory share/borvante
 // beside the bin directory of `program` (empty: of this process's own file).
-LoadedFont LoadPreviewFont(std::string_view name, const std::string& program = {});
+// Its errors in Spanish with `spanish`.
+LoadedFont LoadPreviewFont(std::string_view name, const std::string& program = {}, bool spanish = false);
 
 // `text` (CP437 bytes) as a banner: one line per glyph row, trailing spaces dropped.
 std::string BannerUtf8(const LoadedFont& font, std::string_view text, const borvante::BannerStyle& style);
@@ -50,6 +51,7 @@ struct Request {
   bool shadow = false;
   bool quiet = false;       // no notes or warnings
   std::string program;      // whose data directory is searched; empty: this process
+  bool spanish = false;     // the errors in Spanish
 };
 
 // The whole preview, the glyph table: in `out`, notes and errors in `err` (lines starting

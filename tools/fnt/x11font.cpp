@@ -74,7 +74,8 @@ long AddGlyph(FT_Face face, FT_UInt index, const Cell& cell, SourceFont& font) {
   const FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap& b = slot->bitmap;
   if (slot->format != FT_GLYPH_FORMAT_BITMAP || b.pixel_mode != FT_PIXEL_MODE_MONO)
-    throw FontError("glyph " + std::to_string(index) + " has grey levels; only black and white fonts can be converted");
+    throw FontError("glyph " + std::to_string(index) + " has grey levels; only black and white fonts can be converted",
+                    "el carácter " + std::to_string(index) + " tiene grises; solo se convierten fonts en blanco y negro");
   // A damaged glyph may come without its pixels, or with rows too short for its width.
   const unsigned long rowBytes = static_cast<unsigned long>(b.pitch >= 0 ? b.pitch : -static_cast<long>(b.pitch));
   const bool blank = b.buffer == nullptr || b.rows == 0 || b.width == 0;
@@ -138,7 +139,9 @@ SourceFont ParseX11Font(const std::vector<uint8_t>& d) {
     if (face->charmaps[i]->encoding == FT_ENCODING_UNICODE) map = face->charmaps[i];
   if (map == nullptr) {
     if (!cp437 && !reg.empty())
-      throw FontError(format + " charset " + reg + "-" + enc + " is not supported (ISO10646, ISO8859-1 or IBM-CP437)");
+      throw FontError(format + " charset " + reg + "-" + enc + " is not supported (ISO10646, ISO8859-1 or IBM-CP437)",
+                      "el juego de caracteres " + reg + "-" + enc + " de este " + format +
+                          " no se admite (ISO10646, ISO8859-1 o IBM-CP437)");
     if (face->num_charmaps > 0) map = face->charmaps[0];
   }
   if (map == nullptr || FT_Set_Charmap(face, map) != 0) throw FontError(format + " font without a character map");

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// The locale's character set, for what the tools write outside the screen (--help, -I):
+// UTF-8, Latin-1, or plain ASCII stand-ins.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace borvante {
+
+// The locale's character set for what is written outside the screen.
+enum class Codeset { kUtf8, kLatin1, kAscii };
+// From the first non-empty of LC_ALL, LC_CTYPE and LANG: its ".codeset" (UTF-8,
+// ISO-8859-1, -15 ...); a name without one is Latin-1, as the C library defines such
+// locales; C, POSIX or nothing is ASCII.
+Codeset LocaleCodeset(std::string_view lcAll, std::string_view lcCtype, std::string_view lang);
+Codeset LocaleCodeset();
+// A UTF-8 text in `codeset`: Latin-1 bytes where it has them, and plain stand-ins for
+// the rest (█ as #, á as a in ASCII).
+std::string InCodeset(std::string_view utf8, Codeset codeset);
+// The same in the environment's codeset.
+std::string InLocaleCodeset(std::string_view utf8);
+
+}  // namespace borvante
