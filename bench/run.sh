@@ -17,18 +17,11 @@ bash scripts/deps.sh run bench
 
 # Release is -O3, where g++ 12 reports a -Wrestrict inside libstdc++'s string copy that
 # cannot happen (GCC bug 105329): it stays a warning here instead of stopping the build.
-# The shim is preloaded, so this tree links the program dynamically; the start-up and
-# memory figures are judged on a second tree, the program as a default build links it.
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBORVANTE_BENCH=ON -DBORVANTE_TESTS=OFF -DBORVANTE_STATIC=OFF \
+# The program is linked as users install it; the write-counting shim is preloaded into it.
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBORVANTE_BENCH=ON -DBORVANTE_TESTS=OFF \
   -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null
 cmake --build "$BUILD" -j "$(nproc 2>/dev/null || echo 2)" \
   --target borvante borvante_micro borvante_ptybench borvante_wshim borvante_encoder_test
-cmake -S . -B "$BUILD-default" -DCMAKE_BUILD_TYPE=Release -DBORVANTE_TESTS=OFF \
-  -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null
-if ! cmake --build "$BUILD-default" -j "$(nproc 2>/dev/null || echo 2)" --target borvante >"$BUILD-default/build.log" 2>&1; then
-  cat "$BUILD-default/build.log"
-  exit 1
-fi
 
 echo
 echo "== Machine"
@@ -57,7 +50,7 @@ echo "== The program on a pseudo-terminal ($BUILD/bench-report.txt)"
 strict=()
 [ "${BENCH_STRICT:-}" = 1 ] && strict=(--strict)
 set +e
-"$BUILD"/bin/borvante_ptybench --passes "$PASSES" --runs "$RUNS" --built-bin "$BUILD-default/bin/borvante" "${strict[@]}" |
+"$BUILD"/bin/borvante_ptybench --passes "$PASSES" --runs "$RUNS" "${strict[@]}" |
   tee "$BUILD/bench-report.txt"
 status=${PIPESTATUS[0]}
 set -e
