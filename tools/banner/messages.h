@@ -28,6 +28,8 @@ enum class Msg {
   kFontTooShort,    // %s: the file, %s: its size
   kReadFailed,      // %s: why
   kWriteFailed,     // %s: why
+  kOutOfMemory,
+  kFailed,          // any other failure; what it was may follow
 };
 
 // The message in `lang`, each %s replaced by the next of `args`. No program name and no
