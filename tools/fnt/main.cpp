@@ -20,12 +20,14 @@
 #include "tools/fnt/install.h"
 #include "tools/fnt/missing.h"
 #include "tools/fnt/preview.h"
+#include "tools/fnt/shown.h"
 
 namespace {
 
 using fntcli::Options;
 
-void Tell(const std::string& line) { std::fprintf(stderr, "borvante-fnt: %s\n", line.c_str()); }
+// Its lines name files, and a name may hold terminal controls: they are shown escaped.
+void Tell(const std::string& line) { std::fprintf(stderr, "borvante-fnt: %s\n", fontconv::Shown(line).c_str()); }
 
 // Writes a drawing to standard output; 1 when it could not be written.
 int Print(const std::string& out) {
@@ -79,8 +81,9 @@ int Install(const Options& o) {
   std::string out;
   for (const fontconv::InstalledFont& font : installed) {
     const std::string option = FontOption(font.name);
-    out += (font.replaced ? "replaced " : "installed ") + font.path + " (8 × " + std::to_string(font.rows) +
-           "): borvante /c" + option + ", borvante-banner -f " + option + "\n";
+    out += (font.replaced ? "replaced " : "installed ") + fontconv::Shown(font.path) + " (8 × " +
+           std::to_string(font.rows) + "): borvante /c" + fontconv::Shown(option) + ", borvante-banner -f " +
+           fontconv::Shown(option) + "\n";
     if (!o.quiet)
       for (const std::string& note : font.notes) Tell("note: " + note);
     TellMissing(o, font.name, font.unmapped);
@@ -155,7 +158,7 @@ int WriteCfg(const Options& o) {
       char codes[64];
       std::snprintf(codes, sizeof codes, ": space 0x%02X, shadow 0x%02X, fill 0x%02X\n",
                     static_cast<uint8_t>(bytes[0]), static_cast<uint8_t>(bytes[1]), static_cast<uint8_t>(bytes[2]));
-      return Print(target + codes);
+      return Print(fontconv::Shown(target) + codes);
     }
   } catch (const fontconv::FontError& e) {
     Tell(std::string(e.what()) + "; nothing written");
