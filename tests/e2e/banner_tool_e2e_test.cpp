@@ -271,6 +271,16 @@ Ran Bounded(const ScratchDir& dir, const std::vector<std::string>& args, const s
 // Lines of any length in bounded memory: cut to the width they stream, and -w 0 holds
 // only the codes. When memory does run out, one line and exit 1, not an abort.
 TEST(BannerTool, LongLinesInLimitedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kAsan = true;
+#elif defined(__has_feature)
+  constexpr bool kAsan = __has_feature(address_sanitizer);
+#else
+  constexpr bool kAsan = false;
+#endif
+  // The tool is built as this test is; AddressSanitizer's shadow takes terabytes of
+  // address space, which no limit of a few hundred megabytes leaves it.
+  if (kAsan) GTEST_SKIP() << "an address-space limit cannot hold under AddressSanitizer";
   ScratchDir dir;
   constexpr size_t kMiB = 1024 * 1024;
   // 64 MiB without an LF, mostly control codes (no code, no cells) with a letter every
