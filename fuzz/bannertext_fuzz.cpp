@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   font.rows = 3;
   font.glyphs = in.ConsumeBytes<uint8_t>(256 * 3);
   font.glyphs.resize(256 * 3, 0);
-  const std::string text = in.ConsumeRemainingAsString();
+  const std::string text = in.ConsumeBytesAsString(in.remaining_bytes());
 
   // The text in parts, each as long as its own first byte says (1 to 8).
   Wrapper wrapper(maxChars);

@@ -2,15 +2,20 @@
 // borvante-fnt: converts console (PSF) and X11 (BDF, PCF) bitmap fonts into BORVANTE .FNT
 // fonts, installs, lists and shows them, exports them for figlet and toilet, and writes
 // BORVANTE.CFG.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "borvante_version.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
+#include "platform/fdio.h"
 #include "program/search.h"
 #include "tools/fnt/cfgchars.h"
 #include "tools/fnt/cli.h"
@@ -167,9 +172,8 @@ int WriteCfg(const Options& o) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The run: 0, 1 on an error, 2 for bad usage.
+int Main(int argc, char** argv) {
   const fntcli::Parsed parsed = fntcli::ParseArgs(argc, argv);
   if (!parsed.error.empty()) {
     Tell(parsed.error + " (see --help)");
@@ -188,4 +192,18 @@ int main(int argc, char** argv) {
     case fntcli::Mode::kCfg: return WriteCfg(o);
   }
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    static const char kOutOfMemory[] = "borvante-fnt: out of memory; stopped\n";
+    platform::WriteAll(STDERR_FILENO, kOutOfMemory, sizeof kOutOfMemory - 1);
+  } catch (const std::exception& e) {
+    Tell(std::string("stopped by an internal error (") + e.what() + ")");
+  }
+  return 1;
 }
