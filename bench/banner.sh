@@ -3,11 +3,14 @@
 # borvante-banner beside figlet and toilet, in one run and in the same environment:
 #   10 000 lines of standard input: CPU <= 0.5 x figlet's (standard font) and <= 0.5 x
 #   toilet's, peak resident set below figlet's;
-#   one `figlet HOLA`-style run from start to exit: CPU <= 0.8 x figlet's.
+#   one `figlet HOLA`-style run from start to exit: CPU <= 0.8 x figlet's;
+#   one line of 64 MiB without an LF: CPU <= 5 x a 16 MiB line's (linear: 4), peak
+#   resident set below 16 MiB; -w 0 on a 16 MiB line below 32 MiB (the line's codes).
 # CPU is user + system time of each child (wait4), medians over several runs taken in
 # turns, so the machine's other load falls on all of them alike.
 #   BENCH_BANNER_RUNS    runs over the 10 000 lines (default 7)
 #   BENCH_BANNER_STARTS  single runs (default 301)
+#   BENCH_BANNER_LONG    runs over each long line (default 3)
 #   BENCH_STRICT         set to 1: a failed target makes the script fail
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +18,7 @@ ROOT=$PWD
 BUILD=build-bench
 RUNS=${BENCH_BANNER_RUNS:-7}
 STARTS=${BENCH_BANNER_STARTS:-301}
+LONG=${BENCH_BANNER_LONG:-3}
 
 bash scripts/deps.sh run bench
 # As bench/run.sh builds: Release, where g++ 12's -Wrestrict inside libstdc++ (GCC bug
@@ -46,6 +50,10 @@ texts=("Hola" "BORVANTE" "Que tal?" "Feliz 1994" "Hola mundo desde BBS" "AVISO" 
 : >lines.txt
 for ((i = 0; i < 10000; i++)); do echo "${texts[i % ${#texts[@]}]} $i"; done >lines.txt
 : >empty.txt
+# Long lines without an LF: words, as a text pasted whole would be.
+# (yes ends by SIGPIPE when head has enough: outside the pipeline pipefail watches)
+head -c $((64 << 20)) < <(yes "Hola mundo desde BBS" | tr '\n' ' ') >line64.txt
+head -c $((16 << 20)) line64.txt >line16.txt
 
 # Each program must draw before it is timed.
 "$TOOL" HOLA >/dev/null
@@ -91,7 +99,18 @@ printf '  CPU ms:      borvante-banner %s, figlet %s, toilet %s\n' "$tool1_cpu" 
 printf '  peak RSS KiB: borvante-banner %s, figlet %s, toilet %s\n' "$tool1_rss" "$fig1_rss" "$toi1_rss"
 report "CPU, borvante-banner / figlet" "$(ratio "$tool1_cpu" "$fig1_cpu")" "<=" 0.8
 
-for s in "$tool_status" "$fig_status" "$toi_status"; do
+echo
+echo "One line without an LF (medians of $LONG runs each):"
+read -r l16_cpu l16_rss l16_status < <("$RUNNER" "$LONG" line16.txt "$TOOL")
+read -r l64_cpu l64_rss l64_status < <("$RUNNER" "$LONG" line64.txt "$TOOL")
+read -r w0_cpu w0_rss w0_status < <("$RUNNER" "$LONG" line16.txt "$TOOL" -w 0)
+printf '  CPU ms:      16 MiB %s, 64 MiB %s, 16 MiB with -w 0 %s\n' "$l16_cpu" "$l64_cpu" "$w0_cpu"
+printf '  peak RSS KiB: 16 MiB %s, 64 MiB %s, 16 MiB with -w 0 %s\n' "$l16_rss" "$l64_rss" "$w0_rss"
+report "CPU, 64 MiB line / 16 MiB line" "$(ratio "$l64_cpu" "$l16_cpu")" "<=" 5
+report "peak RSS KiB, 64 MiB line" "$l64_rss" "<" 16384
+report "peak RSS KiB, -w 0 on a 16 MiB line" "$w0_rss" "<" 32768
+
+for s in "$tool_status" "$fig_status" "$toi_status" "$l16_status" "$l64_status" "$w0_status"; do
   [ "$s" = 0 ] || { echo "a program failed (exit status $s)" >&2; failed=1; }
 done
 if [ "$failed" = 1 ] && [ "${BENCH_STRICT:-}" = 1 ]; then exit 1; fi

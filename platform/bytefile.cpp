@@ -44,6 +44,10 @@ size_t ByteFile::BlockRead(void* dst, size_t n) {
   return got;
 }
 
+bool ByteFile::Skip(size_t n) {
+  return fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(n), SEEK_CUR) >= 0;
+}
+
 bool ByteFile::Close() {
   if (fd_ < 0) return false;
   bool ok = ::close(fd_) == 0 || errno == EINTR;

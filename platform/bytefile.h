@@ -19,6 +19,7 @@ class ByteFile {
   bool Reset(std::string_view name);
   int32_t FileSize();                     // 0 when not open
   size_t BlockRead(void* dst, size_t n);  // bytes read, in file order
+  bool Skip(size_t n);                    // moves on `n` bytes without reading them
   bool Close();
 
  private:

@@ -67,7 +67,72 @@ bool OnProc(int dir) {
 
 int OpenDir(const char* path) { return OpenRetry(path, O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
+// Follows the link `entry` in `dir`: its target's entries are the next to walk, from
+// the root when it is absolute. False with errno set when it may not or cannot be.
+bool FollowLink(UniqueFd& dir, const std::string& entry, const struct stat& st, int& links,
+                std::vector<std::string>& todo) {
+  std::string target;
+  if (++links > kMaxLinks) {
+    errno = ELOOP;
+    return false;
+  }
+  if (!MayFollow(dir.Get(), st)) {
+    errno = EPERM;
+    return false;
+  }
+  if (!ReadLinkAt(dir.Get(), entry, target)) return false;
+  PushEntries(todo, target);
+  if (target[0] == '/') dir.Reset(OpenDir("/"));
+  return dir.Valid();
+}
+
 }  // namespace
+
+bool LocateForWriting(const std::string& path, FilePlace& place, bool makeDirs) {
+  std::vector<std::string> todo;
+  PushEntries(todo, path);
+  if (todo.empty() || path.back() == '/') {  // a directory
+    errno = path.empty() ? ENOENT : EISDIR;
+    return false;
+  }
+  UniqueFd dir(OpenDir(path[0] == '/' ? "/" : "."));
+  if (!dir.Valid()) return false;
+  int links = 0;
+  for (;;) {
+    std::string entry = std::move(todo.back());
+    todo.pop_back();
+    const bool last = todo.empty();
+    struct stat st;
+    if (::fstatat(dir.Get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return false;
+      if (last) {  // the file is not there yet: it is made here
+        place.dir = std::move(dir);
+        place.name = std::move(entry);
+        return true;
+      }
+      if (!makeDirs) return false;
+      if (::mkdirat(dir.Get(), entry.c_str(), 0777) != 0 && errno != EEXIST) return false;
+      todo.push_back(std::move(entry));  // walked as any other entry, now that it is there
+      continue;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (!FollowLink(dir, entry, st, links, todo)) return false;
+      if (todo.empty()) {  // it leads to a directory
+        errno = EISDIR;
+        return false;
+      }
+      continue;
+    }
+    if (last) {  // what it is, the replacement tells
+      place.dir = std::move(dir);
+      place.name = std::move(entry);
+      return true;
+    }
+    // O_NOFOLLOW with O_PATH opens a link as itself, and O_DIRECTORY then refuses it.
+    dir.Reset(OpenAtRetry(dir.Get(), entry.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir.Valid()) return false;
+  }
+}
 
 int OpenForWriting(const std::string& path, int flags, mode_t perms) {
   const bool create = (flags & O_CREAT) != 0;

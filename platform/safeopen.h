@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/workfile.h"
+
 namespace platform {
 
 // Opens `path` for writing with `flags` (O_WRONLY or O_RDWR and the like). Each symbolic
@@ -16,5 +18,11 @@ namespace platform {
 // With O_CREAT a missing file is created exclusively (O_EXCL) under its own name, never
 // through a link that leads nowhere (-1, EEXIST). More than 40 links: ELOOP.
 int OpenForWriting(const std::string& path, int flags, mode_t perms = 0666);
+
+// The place of the entry `path` names, for a file put there in one piece (ReplaceFileAt),
+// walked as OpenForWriting walks it: no link of another user followed at any level of the
+// path (EPERM). The entry need not exist. With `makeDirs` the missing directories on the
+// way are made (as mkdir -p would, the umask applied). False with errno set otherwise.
+bool LocateForWriting(const std::string& path, FilePlace& place, bool makeDirs = false);
 
 }  // namespace platform

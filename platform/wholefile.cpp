@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/fdio.h"
 #include "platform/names.h"
 
 namespace platform {
 
-bool ReadWholeFile(std::string_view name, std::string& bytes) {
+bool ReadWholeFile(std::string_view name, std::string& bytes) { return ReadWholeFile(name, bytes, SIZE_MAX); }
+
+bool ReadWholeFile(std::string_view name, std::string& bytes, size_t limit) {
   bytes.clear();
   if (!Usable(name)) return false;
   struct stat st;
@@ -26,6 +29,11 @@ bool ReadWholeFile(std::string_view name, std::string& bytes) {
       return false;
     }
     if (r == 0) return true;
+    if (static_cast<size_t>(r) > limit - bytes.size()) {
+      bytes.clear();
+      errno = EFBIG;
+      return false;
+    }
     bytes.append(chunk, static_cast<size_t>(r));
   }
 }
@@ -34,6 +42,11 @@ Replacement ReplaceFile(std::string_view target, std::string_view bytes) {
   using Step = Replacement::Step;
   FilePlace place;
   if (!LocateFile(target, place)) return {Step::kCreate, errno};
+  return ReplaceFileAt(place, bytes);
+}
+
+Replacement ReplaceFileAt(const FilePlace& place, std::string_view bytes) {
+  using Step = Replacement::Step;
   struct stat old;
   const bool hadOld = ::fstatat(place.dir.Get(), place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (hadOld && !S_ISREG(old.st_mode))  // only a plain file is replaced

@@ -31,11 +31,12 @@ FontFile ReadFont(std::string_view path) {
   if (rows <= kMaxFontRows) {
     F.BlockRead(font.glyphs.data(), font.glyphs.size());
   } else {
-    // Taller than any table row: keep the top rows of each glyph, skip the rest.
-    std::vector<uint8_t> skip(static_cast<size_t>(rows - kMaxFontRows));
+    // Taller than any table row: keep the top rows of each glyph, and pass over the rest
+    // unread, so a huge file costs no more than a font of kMaxFontRows rows.
+    const auto skip = static_cast<size_t>(rows - kMaxFontRows);
     for (size_t c = 0; c < 256; ++c) {
       F.BlockRead(font.glyphs.data() + size_t{kMaxFontRows} * c, kMaxFontRows);
-      F.BlockRead(skip.data(), skip.size());
+      F.Skip(skip);
     }
   }
   F.Close();

@@ -3,6 +3,7 @@
 // program reads them. No console, no program end: the program and the font tools share it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@ namespace borvante {
 
 // Fonts taller than the PC's 16 rows are loaded whole; a glyph keeps at most this many rows.
 inline constexpr int kMaxFontRows = 255;
+// The largest font file kept as it is: its header, kMaxFontRows rows a glyph, and the 255
+// bytes at most that follow the glyphs and are never read.
+inline constexpr size_t kLargestFontSize = 16 + 256 * size_t{kMaxFontRows} + 255;
 
 // Empty: NORMAL.FNT; a name with no dot anywhere gets .FNT (cut to 255 characters).
 std::string SettledFontName(std::string_view name);

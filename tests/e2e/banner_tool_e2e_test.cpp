@@ -5,13 +5,17 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/borvante_support.h"
@@ -213,6 +217,103 @@ TEST(BannerTool, OnATerminalItFitsTheTerminalsWidth) {
   EXPECT_EQ(s.Row(3), Trim(ScreenRow(second[0])));
   EXPECT_EQ(s.Row(4), Trim(ScreenRow(second[1])));
   EXPECT_EQ(s.Row(5), "");
+}
+
+// Runs the tool on the file `input` with its address space limited to `limit` bytes and
+// no core dumps, its output thrown away: what it said and how it ended. A run still going
+// after two minutes is killed.
+Ran Bounded(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& input, rlim_t limit,
+            const std::map<std::string, std::string>& env = {}) {
+  std::map<std::string, std::string> envMap = BaseEnv(dir);
+  for (const auto& [k, v] : env) envMap[k] = v;
+  std::vector<std::string> strings;
+  for (const auto& [k, v] : envMap) strings.push_back(k + "=" + v);
+  std::vector<std::string> argStrings = {ToolBin()};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> envp, argv;
+  for (std::string& s : strings) envp.push_back(s.data());
+  for (std::string& s : argStrings) argv.push_back(s.data());
+  envp.push_back(nullptr);
+  argv.push_back(nullptr);
+  const std::string err = dir / ".stderr";
+  const pid_t pid = ::fork();
+  if (pid < 0) return {};
+  if (pid == 0) {
+    const int i = ::open(input.c_str(), O_RDONLY);
+    const int o = ::open("/dev/null", O_WRONLY);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const rlimit as{limit, limit}, core{0, 0};
+    if (i < 0 || o < 0 || e < 0 || ::chdir(dir.path().c_str()) != 0 || ::setrlimit(RLIMIT_AS, &as) != 0 ||
+        ::setrlimit(RLIMIT_CORE, &core) != 0)
+      _exit(126);
+    ::dup2(i, 0);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    ::execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  Ran r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.err = dir.Read(".stderr").value_or("");
+  return r;
+}
+
+// Lines of any length in bounded memory: cut to the width they stream, and -w 0 holds
+// only the codes. When memory does run out, one line and exit 1, not an abort.
+TEST(BannerTool, LongLinesInLimitedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kAsan = true;
+#elif defined(__has_feature)
+  constexpr bool kAsan = __has_feature(address_sanitizer);
+#else
+  constexpr bool kAsan = false;
+#endif
+  // The tool is built as this test is; AddressSanitizer's shadow takes terabytes of
+  // address space, which no limit of a few hundred megabytes leaves it.
+  if (kAsan) GTEST_SKIP() << "an address-space limit cannot hold under AddressSanitizer";
+  ScratchDir dir;
+  constexpr size_t kMiB = 1024 * 1024;
+  // 64 MiB without an LF, mostly control codes (no code, no cells) with a letter every
+  // KiB: the reading and cutting is what is measured, not the output.
+  std::string sparse(64 * kMiB, '\x01');
+  for (size_t i = 0; i < sparse.size(); i += 1024) sparse[i] = 'A';
+  dir.Write("sparse", sparse);
+  sparse.clear();
+  sparse.shrink_to_fit();
+  dir.Write("dense", std::string(kMiB, 'H'));  // a banner of 8 Mi cells a row, 16 rows
+  dir.Write("huge", std::string(64 * kMiB, 'H'));
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* input;
+    rlim_t limit;
+    std::map<std::string, std::string> env;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"a 64 MiB line, cut to the width", {}, "sparse", 300 * kMiB, {}, 0, ""},
+      {"the same, wide banners", {"-w", "4000", "--crop"}, "sparse", 300 * kMiB, {}, 0, ""},
+      {"-w 0, a 1 MiB line", {"-w", "0", "--cp437"}, "dense", 100 * kMiB, {}, 0, ""},
+      {"-w 0, a 64 MiB line in 32 MiB", {"-w", "0"}, "huge", 32 * kMiB, {}, 1,
+       "borvante-banner: out of memory; stopped\n"},
+      {"the same in Spanish", {"-w", "0"}, "huge", 32 * kMiB, {{"LANG", "es_ES.UTF-8"}}, 1,
+       "borvante-banner: memoria agotada; se detiene\n"},
+  };
+  for (const auto& c : cases) {
+    const Ran r = Bounded(dir, c.args, dir / c.input, c.limit, c.env);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+  }
 }
 
 // The build directory is where the program's bin directory lies.

@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: MIT
 // borvante-fnt as a user runs it: a font installed with --install is drawn by borvante
-// /cNAME from another directory, and --list shows it there.
+// /cNAME from another directory, and --list shows it there; in a shared directory another
+// user's names and links do nothing.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/borvante_support.h"
+#include "tests/support/other_user.h"
 #include "tests/support/run_command.h"
 
 namespace {
@@ -55,6 +60,70 @@ TEST(FntInstall, AnInstalledFontIsDrawnFromAnyDirectory) {
   EXPECT_EQ(s.Row(4), "  ████") << s.Dump();
   s.SendKeys({" ", key::Enter});
   EXPECT_TRUE(s.ExitsWith(ExitStatus::Exited(0))) << s.Dump();
+}
+
+// A directory shared as /tmp is, where another user has planted a font with terminal
+// controls in its name and a link to a directory of the user's.
+class FntShared : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing_support::CanBecomeOthers()) GTEST_SKIP() << "needs root to be a second user";
+    ASSERT_EQ(::chmod(scratch.path().c_str(), 0711), 0);
+    scratch.MakeDir("shared");
+    ASSERT_EQ(::chmod((scratch / "shared").c_str(), 01777), 0);
+    scratch.MakeDir("victim");
+    scratch.MakeDir("empty");
+    scratch.Write("src/mia.bdf", kBdf);
+    std::string font(16, ' ');
+    for (int c = 0; c < 256; ++c) font.push_back(c == 'H' ? '\xFF' : '\0');
+    scratch.Write("src/MIA.FNT", font);
+    const std::string named = scratch / ("shared/" + kPlanted), link = scratch / "shared/out", to = scratch / "victim";
+    ASSERT_TRUE(testing_support::AsUserSucceeds(testing_support::kIntruder, [&] {
+      const int fd = ::open(named.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      const bool written = fd >= 0 && ::write(fd, font.data(), font.size()) == static_cast<ssize_t>(font.size());
+      return ::close(fd) == 0 && written && ::symlink(to.c_str(), link.c_str()) == 0;
+    }));
+  }
+  int Fnt(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
+    std::vector<std::string> argv = {FntBin()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    env.insert({{"XDG_DATA_HOME", scratch / "data"}, {"XDG_DATA_DIRS", scratch / "empty"}, {"PATH", scratch / "empty"}});
+    return RunCommand(argv, scratch / "fnt.log", env, scratch / "shared");
+  }
+  std::string Log() { return scratch.Read("fnt.log").value_or(""); }
+
+  static inline const std::string kPlanted = "X\x1B]0;owned\x07\x1B[2J.FNT";
+  ScratchDir scratch;
+};
+
+TEST_F(FntShared, APlantedNameIsListedEscaped) {
+  ASSERT_EQ(Fnt({"--list", "H"}), 0) << Log();
+  const std::string log = Log();
+  EXPECT_EQ(log.find_first_of("\x1B\x07"), std::string::npos) << log;
+  EXPECT_NE(log.find("X\\x1B]0;owned\\x07\\x1B[2J.FNT  8 × 1  .\n████████\n"), std::string::npos) << log;
+}
+
+TEST_F(FntShared, NoWriteFollowsAPlantedLink) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+  } cases[] = {
+      {"a conversion's -o", {"-o", "out/MIA.FNT", scratch / "src/mia.bdf"}, {}},
+      {"--cfg -o", {"--cfg", " ▓█", "-o", "out/BORVANTE.CFG"}, {}},
+      {"--flf", {"--flf", "out/mia.flf", scratch / "src/MIA.FNT"}, {}},
+      {"--install into a directory behind the link", {"--install", scratch / "src/MIA.FNT"},
+       {{"XDG_DATA_HOME", scratch / "shared/out/data"}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Fnt(c.args, c.env), 1) << c.what << ": " << Log();
+    EXPECT_NE(Log().find(std::strerror(EPERM)), std::string::npos) << c.what << ": " << Log();
+    EXPECT_TRUE(fs::is_empty(scratch / "victim")) << c.what;
+  }
+  // The user's own link is followed as ever.
+  ASSERT_EQ(::symlink((scratch / "victim").c_str(), (scratch / "mine").c_str()), 0);
+  EXPECT_EQ(Fnt({"--cfg", " ▓█", "-o", scratch / "mine/BORVANTE.CFG"}), 0) << Log();
+  EXPECT_TRUE(scratch.Exists("victim/BORVANTE.CFG"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "program_support.h"
 #include "tools/banner/encode.h"
 #include "tools/banner/lettering.h"
+#include "tools/banner/longline.h"
 #include "tools/banner/messages.h"
 #include "tools/banner/options.h"
 #include "tools/banner/run.h"
@@ -69,6 +70,39 @@ TEST(BannerToolText, WrapsAtSpacesAndCutsLongWords) {
       {"A B C", 1, {"A", "B", "C"}},
   };
   for (const auto& c : cases) EXPECT_EQ(WrapText(c.text, c.max), c.pieces) << c.text << " / " << c.max;
+}
+
+// A text that comes in parts is cut as it would be whole, wherever the parts end: a
+// space at a cut, a word or a multibyte character may straddle two parts.
+TEST(BannerToolText, TextsInPartsAreCutAsWhole) {
+  const std::string text = "ñandú  ABCDEFGHIJ  K L   MNOP      QRSTUVWXYZ €é ";
+  for (size_t max : {1, 3, 4, 5, 9, 100}) {
+    const std::vector<std::string> whole = WrapText(TextCodes(text), max);
+    for (size_t part : {1, 2, 3, 7}) {
+      Wrapper wrapper(max);
+      std::vector<std::string> pieces;
+      std::string piece, input, codes;
+      for (size_t at = 0; at < text.size(); at += part) {
+        input += text.substr(at, part);
+        codes.clear();
+        input.erase(0, AppendTextCodes(input, false, codes));
+        wrapper.Add(codes);
+        while (wrapper.NextPiece(piece)) pieces.push_back(piece);
+      }
+      EXPECT_EQ(input, "");
+      if (wrapper.LastPiece(piece)) pieces.push_back(piece);
+      EXPECT_EQ(pieces, whole) << max << " codes a piece, " << part << " bytes a part";
+      // The wrapper starts afresh for the next text.
+      wrapper.Add("AB");
+      ASSERT_TRUE(wrapper.LastPiece(piece));
+      EXPECT_EQ(piece, "AB");
+    }
+  }
+  // A character cut short waits for its end; at the text's end it is dropped.
+  std::string codes;
+  EXPECT_EQ(AppendTextCodes("a\xC3", false, codes), 1u);
+  EXPECT_EQ(AppendTextCodes("a\xC3", true, codes), 2u);
+  EXPECT_EQ(codes, "aa");
 }
 
 TEST(BannerToolText, CharactersPerBanner) {
@@ -193,6 +227,51 @@ TEST(BannerToolLettering, CropAndHalves) {
   Draw(font, "  ", false, b);
   CropRows(b);
   EXPECT_TRUE(b.rows.empty());  // nothing set: nothing left
+}
+
+// -w 0 draws a row at a time in parts; the bytes are those of the whole banner drawn,
+// cropped, halved and trimmed at once. Texts longer than a part, rows blank at the top
+// and bottom, an odd count of rows, and blank glyphs at the end of a text.
+TEST(BannerToolLettering, LongLinesAreDrawnAsWholeBanners) {
+  ScratchDir dir;
+  borvante::FontFile font;
+  font.rows = 7;
+  font.glyphs.assign(256 * 7, 0);
+  for (int c = 'A'; c <= 'Z'; ++c)
+    for (int r = 1; r < 6; ++r) font.glyphs[c * 7 + r] = static_cast<uint8_t>(c * (r + 3) | 0x01);
+  std::string text;
+  for (int i = 0; i < 10000; ++i) text += static_cast<char>(i % 7 == 0 ? ' ' : 'A' + i % 26);
+  text += "    ";  // blank at the end, for the trim
+  const Palette drawn = DrawnPalette({'.', '+', '#'}, {true, false});
+  const Palette half = HalfPalette({false, true});
+  const struct {
+    Shape shape;
+    const Palette& palette;
+  } cases[] = {
+      {{false, false, false}, drawn}, {{true, false, false}, drawn}, {{false, true, false}, drawn},
+      {{true, true, false}, drawn},   {{false, false, true}, half},  {{false, true, true}, half},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& t : {text, std::string(), std::string("    "), std::string("Q")}) {
+      SCOPED_TRACE(testing::Message() << "shadow " << c.shape.shadow << ", crop " << c.shape.crop << ", half "
+                                      << c.shape.half << ", " << t.size() << " codes");
+      Lettering banner;
+      Draw(font, t, c.shape.shadow, banner);
+      if (c.shape.crop) CropRows(banner);
+      if (c.shape.half) HalveRows(banner);
+      if (c.shape.crop) TrimRows(banner);
+      std::string expected;
+      Encode(banner, c.palette, expected);
+
+      const int fd = ::open("OUT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ASSERT_GE(fd, 0);
+      Sink sink(fd);
+      EXPECT_TRUE(DrawLongLine(font, t, c.shape, c.palette, sink));
+      EXPECT_TRUE(sink.Flush());
+      ::close(fd);
+      EXPECT_EQ(ScratchDir::Read("OUT"), expected);
+    }
+  }
 }
 
 TEST(BannerToolLettering, HalfBlocksInEachEncoding) {
@@ -403,6 +482,20 @@ TEST_F(BannerToolRun, FontsAreFoundAsTheProgramFindsThem) {
   r = Run({"-f", "SHORT.FNT", "A"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "borvante-banner: SHORT.FNT: 271 bytes, too short for a font (272 at least)\n");
+}
+
+// Standard input is read in parts: a line longer than a part, its multibyte characters
+// straddling the parts' ends, gives the banners the same text as arguments gives.
+TEST_F(BannerToolRun, LongInputLinesAreTheirArgumentsBanners) {
+  PutCodeFont("NORMAL.FNT");
+  std::string line = "x";
+  while (line.size() < 100 * 1024) line += "ñandú ABCD EFGHIJKLMNOP ";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-w", "0"}, {"--crop", "-w", "33"}}) {
+    std::vector<std::string> withText = args;
+    withText.push_back(line);
+    const Result fromArgs = Run(withText);
+    EXPECT_EQ(Run(args, line + "\n" + line).out, fromArgs.out + fromArgs.out) << testing::PrintToString(args);
+  }
 }
 
 TEST_F(BannerToolRun, FailedReadsAndWritesAreTold) {

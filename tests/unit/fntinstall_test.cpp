@@ -92,6 +92,12 @@ TEST_F(Install, FntIsCopiedAsItIs) {
   EXPECT_EQ(ScratchDir::Read(user / "Propia.FNT"), font);
   ASSERT_EQ(Run({"Propia.FNT"}, "otra").size(), 1u);
   EXPECT_EQ(ScratchDir::Read(user / "OTRA.FNT"), font);
+  // The largest a font can be: 255 rows and the 255 bytes that are never read.
+  const std::string largest = MakeFont(255, [](int c, int r) { return c ^ r; }) + std::string(255, 'x');
+  ASSERT_EQ(largest.size(), borvante::kLargestFontSize);
+  ScratchDir::Write("ALTA.FNT", largest);
+  ASSERT_EQ(Run({"ALTA.FNT"}).size(), 1u);
+  EXPECT_EQ(ScratchDir::Read(user / "ALTA.FNT"), largest);
 }
 
 TEST_F(Install, ReplacesTheFontOfTheSameNameInAnyCase) {
@@ -117,6 +123,9 @@ TEST_F(Install, RefusalsInstallNothing) {
   ScratchDir::Write("bad.bdf", "STARTFONT 2.1\n");
   ScratchDir::Write("SHORT.FNT", std::string(271, 'x'));
   ScratchDir::Write("OK.FNT", MakeFont(1, [](int, int) { return 0; }));
+  ScratchDir::Write("BIG.FNT", MakeFont(255, [](int, int) { return 1; }) + std::string(256, 'x'));
+  ScratchDir::Write("HUGE.FNT", MakeFont(1, [](int, int) { return 1; }));
+  fs::resize_file("HUGE.FNT", uintmax_t{4} << 30);  // sparse: read whole it would take 4 GiB
   struct Case {
     std::vector<std::string> sources;
     std::string name, label;
@@ -128,6 +137,8 @@ TEST_F(Install, RefusalsInstallNothing) {
       {{"OK.FNT", "good.bdf"}, "X", "", "a .FNT is installed as it is, not filled from other fonts"},
       {{"OK.FNT"}, "", "Label", "a .FNT is installed as it is, with its own header"},
       {{"good.bdf"}, "sub/X", "", "--name takes a font's name, not a path"},
+      {{"BIG.FNT"}, "", "", "BIG.FNT: larger than a font of 255 rows (65551 bytes at most)"},
+      {{"HUGE.FNT"}, "", "", "HUGE.FNT: larger than a font of 255 rows (65551 bytes at most)"},
   };
   for (const Case& c : cases) {
     try {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tools/fnt/shown.h"
 
 using testing_support::MakeFont;
 using testing_support::ScratchDir;
@@ -88,6 +89,28 @@ TEST_F(FontList, EachFontDrawsItsNameOrTheText) {
             "\n");
   const std::string withText = fontpreview::ListingUtf8(fonts, "H", {});
   EXPECT_EQ(withText.substr(0, withText.find("TINY")), "HH.FNT  8 × 1  .\n████████\n\n");
+}
+
+// Anyone may name a file in a shared directory: a name that would set the title and
+// clear the screen of whoever lists there is shown escaped.
+TEST_F(FontList, NamesAreShownWithTheirControlsEscaped) {
+  const struct {
+    std::string name, shown;
+  } cases[] = {
+      {"Año ▓.FNT", "Año ▓.FNT"},
+      {"X\x1B]0;owned\x07\x1B[2J.FNT", "X\\x1B]0;owned\\x07\\x1B[2J.FNT"},
+      {"a\tb\r\n\x7F", "a\\x09b\\x0D\\x0A\\x7F"},
+      {"c\xC2\x9B" "2J", "c\\xC2\\x9B2J"},         // C1's CSI, in UTF-8
+      {"\xFF\xC3(", "\\xFF\\xC3("},                 // not UTF-8
+      {"back\\x1B", "back\\\\x1B"},                // a backslash is told from an escape
+  };
+  for (const auto& c : cases) EXPECT_EQ(fontconv::Shown(c.name), c.shown) << c.shown;
+
+  const std::string planted = "X\x1B]0;owned\x07\x1B[2J.FNT";
+  ScratchDir::Write(planted, Font(1));
+  const std::string listing = fontpreview::ListingUtf8(fontpreview::FindFonts(run), "H", {});
+  EXPECT_EQ(listing.find_first_of("\x1B\x07"), std::string::npos) << listing;
+  EXPECT_EQ(listing.rfind("X\\x1B]0;owned\\x07\\x1B[2J.FNT  8 × 1  .\n", 0), 0u) << listing;
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/safeopen.h"
 #include "platform/textfile.h"
+#include "platform/wholefile.h"
 #include "test_support.h"
 #include "tests/support/other_user.h"
 
@@ -128,6 +130,53 @@ TEST_F(SharedDir, NothingIsCreatedThroughALink) {
     EXPECT_EQ(t.LastError(), c.error);
     EXPECT_FALSE(fs::exists("rootonly/new.txt"));
     fs::remove(c.link);
+  }
+}
+
+// Files put in place in one piece (the font tool's outputs) are reached by the same walk:
+// another user's link in a shared directory is refused at whatever level it stands, and
+// nothing is made beyond it.
+TEST_F(SharedDir, WholeFileWritesWalkEveryLevelOfThePath) {
+  const uid_t me = geteuid();
+  fs::create_directory("mine");
+  struct Case {
+    const char* what;
+    uid_t owner;           // of the link shared/dir, to victim
+    std::string name;      // the file written
+    bool makeDirs;
+    int error;             // 0: written
+    std::string written;   // where it lands
+  };
+  const Case cases[] = {
+      {"another user's link on the way", kOther, "shared/dir/target.txt", false, EPERM, ""},
+      {"another user's link on the way, directories to make", kOther, "shared/dir/new/F", true, EPERM, ""},
+      {"another user's link, last", kOther, "shared/dir", false, EPERM, ""},
+      {"the user's own link on the way", me, "shared/dir/target.txt", false, 0, "victim/target.txt"},
+      {"directories made on the way", me, "mine/a/b/F", true, 0, "mine/a/b/F"},
+      {"a missing directory not made", me, "mine/c/F", false, ENOENT, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.owner != me && me != 0) {
+      std::printf("skipped (needs root to be a second user): %s\n", c.what);
+      continue;
+    }
+    ScratchDir::Write("victim/target.txt", kVictim);
+    ASSERT_TRUE(Plant(c.owner, c.name == "shared/dir" ? Here("victim/target.txt") : Here("victim"), "shared/dir"));
+    FilePlace place;
+    const bool found = LocateForWriting(c.name, place, c.makeDirs);
+    EXPECT_EQ(found ? 0 : errno, c.error);
+    if (found) {
+      EXPECT_TRUE(ReplaceFileAt(place, "NEW"));
+    }
+    if (!c.written.empty()) {
+      EXPECT_EQ(ScratchDir::Read(c.written), "NEW");
+    }
+    if (c.written != "victim/target.txt") {
+      EXPECT_EQ(ScratchDir::Read("victim/target.txt"), kVictim);
+    }
+    EXPECT_FALSE(fs::exists("victim/new"));
+    fs::remove(Here("shared/dir"));
   }
 }
 

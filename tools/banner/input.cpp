@@ -2,32 +2,36 @@
 #include "tools/banner/input.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/fdio.h"
 
 namespace bannertool {
 
-std::optional<std::string_view> LineReader::Next() {
-  size_t end = buffer_.find('\n', pos_);
-  size_t next = end + 1;
-  if (end == std::string::npos) {
-    if (!ended_ || pos_ >= buffer_.size()) return std::nullopt;
-    end = next = buffer_.size();  // the last line, without its LF
+std::optional<LinePart> LineReader::Next() {
+  if (pos_ < buffer_.size()) {
+    const char* begin = buffer_.data() + pos_;
+    const size_t left = buffer_.size() - pos_;
+    const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', left));
+    const size_t n = lf ? static_cast<size_t>(lf - begin) : left;
+    pos_ += lf ? n + 1 : n;
+    open_ = lf == nullptr;
+    return LinePart{std::string_view(begin, n), lf != nullptr};
   }
-  const std::string_view line(buffer_.data() + pos_, end - pos_);
-  pos_ = next;
-  return line;
+  if (ended_ && open_) {  // the last line, without its LF
+    open_ = false;
+    return LinePart{{}, true};
+  }
+  return std::nullopt;
 }
 
 void LineReader::Fill() {
-  // The lines handed out are done with: keep only the one begun.
-  buffer_.erase(0, pos_);
-  pos_ = 0;
+  // Every part handed out is done with.
   constexpr size_t kChunk = 16 * 1024;
-  const size_t had = buffer_.size();
-  buffer_.resize(had + kChunk);
-  const ssize_t n = platform::ReadSome(fd_, buffer_.data() + had, kChunk);
-  buffer_.resize(had + (n > 0 ? static_cast<size_t>(n) : 0));
+  buffer_.resize(kChunk);
+  pos_ = 0;
+  const ssize_t n = platform::ReadSome(fd_, buffer_.data(), kChunk);
+  buffer_.resize(n > 0 ? static_cast<size_t>(n) : 0);
   if (n <= 0) ended_ = true;
   if (n < 0) {
     failed_ = true;

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "borvante_version.h"
@@ -13,11 +15,9 @@
 #include "tools/banner/options.h"
 #include "tools/banner/run.h"
 
-int main(int argc, char** argv) {
-  // A reader that goes away (| head -1) makes a write fail with EPIPE, and the run ends
-  // quietly, instead of the signal ending it.
-  platform::IgnoreWriteSignals();
-  const bannertool::Lang lang = bannertool::LangFromEnv();
+namespace {
+
+int Main(int argc, char** argv, bannertool::Lang lang) {
   const bannertool::Parsed parsed = bannertool::ParseArgs(argc, argv, lang);
   switch (parsed.action) {
     case bannertool::Action::kHelp:
@@ -50,4 +50,25 @@ int main(int argc, char** argv) {
   }
   std::fputs(err.c_str(), stderr);
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A reader that goes away (| head -1) makes a write fail with EPIPE, and the run ends
+  // quietly, instead of the signal ending it.
+  platform::IgnoreWriteSignals();
+  const bannertool::Lang lang = bannertool::LangFromEnv();
+  // Made before anything is drawn: when memory runs out, telling it needs none.
+  const std::string outOfMemory = bannertool::Tell(bannertool::Say(lang, bannertool::Msg::kOutOfMemory));
+  try {
+    return Main(argc, argv, lang);
+  } catch (const std::bad_alloc&) {
+    platform::WriteAll(STDERR_FILENO, outOfMemory.data(), outOfMemory.size());
+  } catch (const std::exception& e) {
+    std::fputs(bannertool::Tell(bannertool::Say(lang, bannertool::Msg::kFailed) + " (" + e.what() + ")").c_str(), stderr);
+  } catch (...) {
+    std::fputs(bannertool::Tell(bannertool::Say(lang, bannertool::Msg::kFailed)).c_str(), stderr);
+  }
+  return 1;
 }

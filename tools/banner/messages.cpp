@@ -132,6 +132,8 @@ Text TextOf(Msg msg) {
               "%s: %s bytes, demasiado corto para un font (272 como mínimo)"};
     case Msg::kReadFailed: return {"standard input: %s", "entrada estándar: %s"};
     case Msg::kWriteFailed: return {"standard output: %s", "salida estándar: %s"};
+    case Msg::kOutOfMemory: return {"out of memory; stopped", "memoria agotada; se detiene"};
+    case Msg::kFailed: return {"stopped by an internal error", "se detiene por un error interno"};
   }
   return {"", ""};
 }

@@ -32,6 +32,8 @@ enum class Msg {
   kNoFonts,         // %s: the directories searched
   kReadFailed,      // %s: why
   kWriteFailed,     // %s: why
+  kOutOfMemory,
+  kFailed,          // any other failure; what it was may follow
 };
 
 // The message in `lang`, each %s replaced by the next of `args`. No program name and no

@@ -17,6 +17,7 @@
 #include "program/search.h"
 #include "tools/banner/input.h"
 #include "tools/banner/lettering.h"
+#include "tools/banner/longline.h"
 #include "tools/banner/sink.h"
 #include "tools/banner/text.h"
 
@@ -76,39 +77,74 @@ std::array<uint8_t, 3> DrawingCharsFor(const Options& o, const platform::RunEnv&
   return borvante::ReadCfg(cfg).value_or(kStandardChars);
 }
 
-// Draws texts into a sink: each one cut to the width, then drawn, cropped, halved and
-// placed as asked.
+// Draws texts into a sink as they come: each one cut to the width, then drawn, cropped,
+// halved and placed as asked, a banner at a time. A text that is never cut is kept as its
+// codes only, and drawn a row at a time.
 class Drawer {
  public:
   Drawer(const Options& o, borvante::FontFile font, Palette palette, int width, Sink& sink)
       : o_(o), font_(std::move(font)), palette_(std::move(palette)), width_(width),
-        perBanner_(CharsPerBanner(width, o.shadow)), sink_(sink) {}
+        perBanner_(CharsPerBanner(width, o.shadow)), wrapper_(perBanner_), sink_(sink) {}
 
+  // The next part of the current text, in UTF-8; `ends` when the text ends with it.
   // False when writing failed.
-  bool Text(std::string_view utf8) {
-    const std::string codes = TextCodes(utf8);
-    for (std::string& piece : perBanner_ ? WrapText(codes, perBanner_) : std::vector<std::string>{codes}) {
-      if (o_.rightToLeft) std::reverse(piece.begin(), piece.end());
-      Draw(font_, piece, o_.shadow, banner_);
-      if (o_.crop) CropRows(banner_);
-      if (o_.half) HalveRows(banner_);
-      size_t drawn = 0;  // the banner's width before its row ends are trimmed
-      for (const std::string& row : banner_.rows) drawn = std::max(drawn, row.size());
-      if (o_.crop) TrimRows(banner_);
-      PlaceRows(banner_, LeftMargin(JustifyFor(o_), width_, drawn));
-      Encode(banner_, palette_, sink_.buffer());
-      if (!sink_.FlushIfFull()) return false;
+  bool Add(std::string_view utf8, bool ends) {
+    if (!carry_.empty()) {  // a character cut short by the last part
+      carry_.append(utf8);
+      const std::string joined = std::move(carry_);
+      carry_.clear();
+      return Decoded(joined, ends);
     }
-    return true;
+    return Decoded(utf8, ends);
   }
 
  private:
+  bool Decoded(std::string_view utf8, bool ends) {
+    codes_.clear();
+    const size_t used = AppendTextCodes(utf8, ends, codes_);
+    carry_.assign(utf8.substr(used));
+    if (perBanner_ == 0) return Whole(ends);
+    wrapper_.Add(codes_);
+    while (wrapper_.NextPiece(piece_))
+      if (!Banner(piece_)) return false;
+    return !ends || !wrapper_.LastPiece(piece_) || Banner(piece_);
+  }
+
+  // -w 0: the text's codes are kept until it ends; there is no width to place it in.
+  bool Whole(bool ends) {
+    line_ += codes_;
+    if (!ends) return true;
+    if (o_.rightToLeft) std::reverse(line_.begin(), line_.end());
+    const bool ok = DrawLongLine(font_, line_, Shape{o_.shadow, o_.crop, o_.half}, palette_, sink_);
+    line_.clear();
+    line_.shrink_to_fit();
+    return ok;
+  }
+
+  bool Banner(std::string& piece) {
+    if (o_.rightToLeft) std::reverse(piece.begin(), piece.end());
+    Draw(font_, piece, o_.shadow, banner_);
+    if (o_.crop) CropRows(banner_);
+    if (o_.half) HalveRows(banner_);
+    size_t drawn = 0;  // the banner's width before its row ends are trimmed
+    for (const std::string& row : banner_.rows) drawn = std::max(drawn, row.size());
+    if (o_.crop) TrimRows(banner_);
+    PlaceRows(banner_, LeftMargin(JustifyFor(o_), width_, drawn));
+    Encode(banner_, palette_, sink_.buffer());
+    return sink_.FlushIfFull();
+  }
+
   const Options& o_;
   borvante::FontFile font_;
   Palette palette_;
   int width_;
-  size_t perBanner_;
+  size_t perBanner_;  // 0: never cut
+  Wrapper wrapper_;
   Sink& sink_;
+  std::string carry_;  // the start of a character cut short
+  std::string codes_;  // the codes of the part being added
+  std::string piece_;
+  std::string line_;   // -w 0: the codes of the text so far
   Lettering banner_;
 };
 
@@ -181,11 +217,11 @@ int Run(const Options& o, Lang lang, const platform::RunEnv& run, int inFd, int 
     return 1;
   };
 
-  if (!o.fromStdin) return drawer.Text(Joined(o.words, " ")) && sink.Flush() ? 0 : writeFailed();
+  if (!o.fromStdin) return drawer.Add(Joined(o.words, " "), true) && sink.Flush() ? 0 : writeFailed();
   LineReader lines(inFd);
   for (;;) {
-    while (const auto line = lines.Next())
-      if (!drawer.Text(*line)) return writeFailed();
+    while (const auto part = lines.Next())
+      if (!drawer.Add(part->bytes, part->ends)) return writeFailed();
     if (lines.Ended()) break;
     if (!sink.Flush()) return writeFailed();  // what is drawn goes out before a wait for input
     lines.Fill();

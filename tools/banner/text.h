@@ -16,6 +16,33 @@ namespace bannertool {
 // and control codes (the box takes 0x20 to 0xFF but 0x7F).
 std::string TextCodes(std::string_view utf8);
 
+// The same for a part of a text: its codes are appended to `codes`. The bytes of a
+// character cut short at the end are left unused unless `final` says the text ends
+// there; the count of bytes used is returned.
+size_t AppendTextCodes(std::string_view utf8, bool final, std::string& codes);
+
+// WrapText as the codes come: a text of any length in pieces of at most `maxChars`
+// codes, the same pieces WrapText makes of it whole, with no more than `maxChars` codes
+// and the last part added kept.
+class Wrapper {
+ public:
+  explicit Wrapper(size_t maxChars) : max_(maxChars) {}
+
+  // More codes of the text.
+  void Add(std::string_view codes);
+  // The next piece once it is settled (the codes after it decide where it ends).
+  bool NextPiece(std::string& piece);
+  // At the text's end: its last piece, if it has one. Then a new text may begin.
+  bool LastPiece(std::string& piece);
+
+ private:
+  size_t max_;
+  std::string pending_;  // codes from start_ on are not in a piece yet
+  size_t start_ = 0;
+  bool skipping_ = false;  // the spaces at a cut are dropped, also those still to come
+  bool cut_ = false;       // a piece of this text was handed out
+};
+
 // `text` cut into pieces of at most `maxChars` codes, at spaces where it can be: the
 // spaces at a cut are dropped, and a word longer than `maxChars` is cut where it must.
 // A text that fits is one piece, unchanged; `maxChars` is at least 1.

@@ -13,6 +13,7 @@
 
 #include "platform/ascii.h"
 #include "platform/cp437.h"
+#include "platform/safeopen.h"
 #include "program/reasons.h"
 #include "platform/wholefile.h"
 #include "program/fontfile.h"
@@ -157,10 +158,13 @@ std::string SourceLabel(std::string_view path) {
   return name;
 }
 
-void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
+void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, bool makeDirs) {
   using Step = platform::Replacement::Step;
-  const platform::Replacement r = platform::ReplaceFile(
-      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  platform::FilePlace place;
+  if (!platform::LocateForWriting(path, place, makeDirs))
+    throw FontError(path + ": cannot create (" + std::strerror(errno) + ")");
+  const platform::Replacement r = platform::ReplaceFileAt(
+      place, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (r) return;
   if (r.failed == Step::kTarget) throw FontError(path + ": not a plain file", path + ": no es un fichero normal");
   const char* what = r.failed == Step::kCreate  ? "cannot create"

@@ -82,8 +82,10 @@ FntResult BuildFnt(const std::vector<SourceFont>& fonts, std::string_view label)
 std::string SourceLabel(std::string_view path);
 
 // Writes `bytes` to a temporary file beside `path` and renames it into place, so that a
-// failure leaves no file and never a half-written one.
-void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes);
+// failure leaves no file and never a half-written one. The path is walked safely: no link
+// of another user's in a shared directory is followed, at any level. With `makeDirs` the
+// missing directories on the way are made.
+void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, bool makeDirs = false);
 
 // Reads and parses one font file; errors name the file.
 SourceFont LoadFont(const std::string& path);

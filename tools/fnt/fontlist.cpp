@@ -13,6 +13,7 @@
 #include "platform/names.h"
 #include "program/fontfile.h"
 #include "program/search.h"
+#include "tools/fnt/shown.h"
 
 namespace fontpreview {
 namespace {
@@ -78,13 +79,14 @@ std::vector<ListedFont> FindFonts(const platform::RunEnv& run) {
 std::string ListingUtf8(const std::vector<ListedFont>& fonts, std::string_view text, const borvante::BannerStyle& style) {
   std::string out;
   for (const ListedFont& listed : fonts) {
-    std::string line = listed.name + "  ";
+    // Names are shown escaped: anyone may name a file in a shared directory.
+    std::string line = fontconv::Shown(listed.name) + "  ";
     if (listed.font.rows > 0)
       line += "8 × " + std::to_string(listed.font.rows);
     else
       line += std::to_string(listed.size) + " bytes, too short for a font";
-    line += "  " + listed.dir;
-    if (!listed.hiddenBy.empty()) line += "  (hidden by " + listed.hiddenBy + ")";
+    line += "  " + fontconv::Shown(listed.dir);
+    if (!listed.hiddenBy.empty()) line += "  (hidden by " + fontconv::Shown(listed.hiddenBy) + ")";
     if (!listed.reachable) line += "  (not found under this spelling: rename it in capitals)";
     out += line + "\n";
     if (listed.font.rows > 0) {

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
+#include <cerrno>
 #include <utility>
 
 #include "platform/ascii.h"
@@ -45,7 +45,11 @@ Prepared Copied(const std::string& source, std::string name) {
   if (font.rows == 0)
     throw FontError(source + ": " + std::to_string(font.size) + " bytes, too short for a font");
   std::string bytes;
-  if (!platform::ReadWholeFile(source, bytes)) throw FontError(source + ": cannot be read");
+  if (!platform::ReadWholeFile(source, bytes, borvante::kLargestFontSize)) {
+    if (errno != EFBIG) throw FontError(source + ": cannot be read");
+    throw FontError(source + ": larger than a font of " + std::to_string(borvante::kMaxFontRows) + " rows (" +
+                    std::to_string(borvante::kLargestFontSize) + " bytes at most)");
+  }
   return {std::move(name), std::vector<uint8_t>(bytes.begin(), bytes.end()), {}, {}};
 }
 
@@ -93,10 +97,6 @@ std::vector<InstalledFont> InstallFonts(const InstallRequest& request, const pla
     }
   }
 
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error) throw FontError(dir + ": cannot be created (" + error.message() + ")");
-
   std::vector<InstalledFont> done;
   for (Prepared& font : fonts) {
     InstalledFont installed;
@@ -106,7 +106,7 @@ std::vector<InstalledFont> InstallFonts(const InstallRequest& request, const pla
     installed.replaced = platform::IsFileEntry(installed.path);
     installed.unmapped = std::move(font.unmapped);
     installed.notes = std::move(font.notes);
-    WriteFileAtomic(installed.path, font.bytes);
+    WriteFileAtomic(installed.path, font.bytes, true);  // the directory is made on the way
     // As the search tried it: resolved to the entry it matched, in any letter case.
     const std::string found =
         platform::ResolveName(borvante::SearchFor(platform::UpCase(installed.name), borvante::SearchKind::kFont, run));

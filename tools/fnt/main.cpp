@@ -2,15 +2,20 @@
 // borvante-fnt: converts console (PSF) and X11 (BDF, PCF) bitmap fonts into BORVANTE .FNT
 // fonts, installs, lists and shows them, exports them for figlet and toilet, and writes
 // BORVANTE.CFG.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "borvante_version.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
+#include "platform/fdio.h"
 #include "program/search.h"
 #include "program/usage.h"
 #include "tools/fnt/cfgchars.h"
@@ -21,6 +26,7 @@
 #include "tools/fnt/install.h"
 #include "tools/fnt/missing.h"
 #include "tools/fnt/preview.h"
+#include "tools/fnt/shown.h"
 
 namespace {
 
@@ -31,7 +37,8 @@ bool g_spanish = false;  // the messages' language, from the environment
 // The English text or, where the messages are Spanish, the Spanish one.
 std::string Es(const std::string& english, const std::string& spanish) { return g_spanish ? spanish : english; }
 
-void Tell(const std::string& line) { std::fprintf(stderr, "borvante-fnt: %s\n", line.c_str()); }
+// Its lines name files, and a name may hold terminal controls: they are shown escaped.
+void Tell(const std::string& line) { std::fprintf(stderr, "borvante-fnt: %s\n", fontconv::Shown(line).c_str()); }
 
 // Writes a drawing to standard output; 1 when it could not be written.
 int Print(const std::string& out) {
@@ -85,8 +92,9 @@ int Install(const Options& o) {
   std::string out;
   for (const fontconv::InstalledFont& font : installed) {
     const std::string option = FontOption(font.name);
-    out += (font.replaced ? Es("replaced ", "sustituido ") : Es("installed ", "instalado ")) + font.path + " (8 × " + std::to_string(font.rows) +
-           "): borvante /c" + option + ", borvante-banner -f " + option + "\n";
+    out += (font.replaced ? Es("replaced ", "sustituido ") : Es("installed ", "instalado ")) +
+           fontconv::Shown(font.path) + " (8 × " + std::to_string(font.rows) + "): borvante /c" +
+           fontconv::Shown(option) + ", borvante-banner -f " + fontconv::Shown(option) + "\n";
     if (!o.quiet)
       for (const std::string& note : font.notes) Tell(Es("note: ", "nota: ") + note);
     TellMissing(o, font.name, font.unmapped);
@@ -167,7 +175,7 @@ int WriteCfg(const Options& o) {
       char codes[64];
       std::snprintf(codes, sizeof codes, ": space 0x%02X, shadow 0x%02X, fill 0x%02X\n",
                     static_cast<uint8_t>(bytes[0]), static_cast<uint8_t>(bytes[1]), static_cast<uint8_t>(bytes[2]));
-      return Print(target + codes);
+      return Print(fontconv::Shown(target) + codes);
     }
   } catch (const fontconv::FontError& e) {
     Tell(e.Text(g_spanish) + Es("; nothing written", "; no se ha escrito nada"));
@@ -176,9 +184,8 @@ int WriteCfg(const Options& o) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The run: 0, 1 on an error, 2 for bad usage.
+int Main(int argc, char** argv) {
   g_spanish = borvante::SpanishMessages();
   const fntcli::Parsed parsed = fntcli::ParseArgs(argc, argv, g_spanish);
   if (!parsed.error.empty()) {
@@ -198,4 +205,21 @@ int main(int argc, char** argv) {
     case fntcli::Mode::kCfg: return WriteCfg(o);
   }
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Said without taking memory.
+    static const char kOutOfMemory[] = "borvante-fnt: out of memory; stopped\n";
+    static const char kSinMemoria[] = "borvante-fnt: memoria agotada; se detiene\n";
+    if (g_spanish) platform::WriteAll(STDERR_FILENO, kSinMemoria, sizeof kSinMemoria - 1);
+    else platform::WriteAll(STDERR_FILENO, kOutOfMemory, sizeof kOutOfMemory - 1);
+  } catch (const std::exception& e) {
+    Tell(Es("stopped by an internal error (", "se detiene por un error interno (") + e.what() + ")");
+  }
+  return 1;
 }

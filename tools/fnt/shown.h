@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+// Names as they are shown: a file name may hold any byte but / and NUL, and one that holds
+// terminal controls (ESC, BEL, CSI) would act on the terminal of whoever lists it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fontconv {
+
+// `text` with each control character (C0, DEL, C1), each byte of an invalid UTF-8
+// sequence and each backslash written out: \xHH, \\. The rest is unchanged.
+std::string Shown(std::string_view text);
+
+}  // namespace fontconv
