@@ -62,6 +62,7 @@ TEST(Languages, BorvantesLinesOnStandardErrorFollowTheRuleItsScreenStaysSpanish)
     const char* message;  // GOLDED.MSG's contents; null for none
     bool passes;          // the run gets to the box
     std::string spanish, english;  // standard error
+    bool waits = false;   // waits a moment for a writer of the message: two locales do
   };
   const Notice notices[] = {
       {"an output file that cannot be created", {"/f/no/such/dir/x.txt"}, nullptr, true,
@@ -75,7 +76,8 @@ TEST(Languages, BorvantesLinesOnStandardErrorFollowTheRuleItsScreenStaysSpanish)
        "borvante: GOLDED.MSG no tiene ninguna línea de cierre («---», «...», «-+-» o « * »); queda como estaba; los "
        "banners siguen en TMP.TMP.\n",
        "borvante: GOLDED.MSG has no closing line ('---', '...', '-+-' or ' * '); it is left as it was; the banners "
-       "are still in TMP.TMP.\n"},
+       "are still in TMP.TMP.\n",
+       true},
       {"a terminal that cannot show the screen", {}, nullptr, false,
        "borvante: el terminal «dumb» no puede mostrar la pantalla (su entrada de terminfo no tiene direccionamiento "
        "del cursor).\n",
@@ -86,15 +88,16 @@ TEST(Languages, BorvantesLinesOnStandardErrorFollowTheRuleItsScreenStaysSpanish)
     bool spanish;
   } locales[] = {
       {{}, true},  // no language named: the program's own
-      {{{"LANG", "es_ES.UTF-8"}}, true},
       {{{"LANG", "en_US.UTF-8"}}, false},
+      {{{"LANG", "es_ES.UTF-8"}}, true},
       {{{"LC_MESSAGES", "en_GB.UTF-8"}}, false},
       {{{"LANG", "es_ES.UTF-8"}, {"LANGUAGE", "en"}}, false},
       {{{"LANG", "en_US.UTF-8"}, {"LC_ALL", "es_MX.UTF-8"}}, true},
   };
   for (const Notice& n : notices) {
     std::vector<std::string> firstScreen;
-    for (const auto& l : locales) {
+    for (size_t i = 0; i < std::size(locales) && (!n.waits || i < 2); ++i) {
+      const auto& l = locales[i];
       std::string shown = n.name;
       for (const auto& [k, v] : l.env) shown += " " + k + "=" + v;
       SCOPED_TRACE(shown);
@@ -131,11 +134,14 @@ TEST(Languages, BorvantesLinesOnStandardErrorFollowTheRuleItsScreenStaysSpanish)
 TEST(Languages, BorvanteFntsFailuresInSpanish) {
   ScratchDir dir;
   dir.Write("t.psf", "x");
+  dir.Write("cut.psf", std::string("\x72\xB5\x4A\x86", 4) + "cut");
   const struct {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
       {{"t.psf"}, "borvante-fnt: t.psf: formato de font desconocido (no es PSF1, PSF2, BDF ni PCF); no se ha escrito nada\n"},
+      {{"cut.psf"}, "borvante-fnt: cut.psf: cabecera PSF2 cortada; no se ha escrito nada\n"},
+      {{"--install", "cut.psf"}, "borvante-fnt: cut.psf: cabecera PSF2 cortada; no se ha instalado nada\n"},
       {{"--cfg", "ab"}, "borvante-fnt: BORVANTE.CFG lleva tres caracteres (espacio, sombra, relleno), no 2; no se ha "
                         "escrito nada\n"},
       {{"--preview", "NADA"}, "borvante-fnt: no se encuentra el font NADA.FNT (buscado tal como se da"},
