@@ -77,8 +77,9 @@ class Borvante {
   void InsertFile();
   // Insertion mode's pass: opens the work file that collects the banners as T.
   void OpenBannerFile();
-  // After a failure of the insertion: where the banners are, as a sentence's end.
-  std::string BannersLeft() const;
+  // After a failure of the insertion: where the banners are, as a sentence's end, in
+  // Spanish for the screen or in the language of the lines on standard error.
+  std::string BannersLeft(bool screen = false) const;
   // The message could not be opened (`error`): told, and the program ends.
   [[noreturn]] void MessageMissing(int error);
 

@@ -97,8 +97,8 @@ void Borvante::PrepareGolded() {
   }
   const int error = errno;
   if (!BannerFile.Hold(fd)) {
-    platform::M().Tell("No se pudo crear " + std::string(kBanners) + " (" + SpanishReason(error) +
-                       "); los banners de esta sesión no se guardan.");
+    platform::M().Tell(Told("Could not create ", "No se pudo crear ") + kBanners + " (" + ToldReason(error) +
+                       Told("); this session's banners are not kept.", "); los banners de esta sesión no se guardan."));
     return;
   }
   StdFile = name;
@@ -111,18 +111,23 @@ void Borvante::OpenBannerFile() {
   // Read and write: appending looks at the file's last bytes for a Ctrl-Z.
   const int fd = OpenOwnFile(StdFile, BannerFile.id, O_RDWR | O_APPEND);
   if (fd < 0) {
-    platform::M().Tell("No se pudo abrir " + StdFile + " (" + SpanishReason(errno) +
-                       "); faltarán banners en GOLDED.MSG.");
+    const int error = errno;
+    platform::M().Tell(Told("Could not open ", "No se pudo abrir ") + StdFile + " (" + ToldReason(error) +
+                       Told("); banners will be missing from GOLDED.MSG.", "); faltarán banners en GOLDED.MSG."));
     return;
   }
   T.AppendOpened(fd);
 }
 
 // What is left where, as the user is told after a failure: the banners' file, if any.
-std::string Borvante::BannersLeft() const {
+std::string Borvante::BannersLeft(bool screen) const {
   if (!BannerFile.Known()) return ".";
-  return BannersLost ? "; los banners que se pudieron guardar siguen en " + StdFile + "."
-                     : "; los banners siguen en " + StdFile + ".";
+  const std::string spanish = BannersLost ? "; los banners que se pudieron guardar siguen en " + StdFile + "."
+                                          : "; los banners siguen en " + StdFile + ".";
+  if (screen) return spanish;
+  return Told(BannersLost ? "; the banners that could be saved are still in " + StdFile + "."
+                          : "; the banners are still in " + StdFile + ".",
+              spanish);
 }
 
 void Borvante::MessageMissing(int error) {
@@ -131,16 +136,19 @@ void Borvante::MessageMissing(int error) {
     crt.Write("GOLDED.MSG no se encuentra.");
     crt.WriteLn();
     if (BannerFile.Known())
-      platform::M().Tell("GOLDED.MSG no se encuentra" + (error == ENOENT ? "" : " (" + SpanishReason(error) + ")") +
-                         BannersLeft());
+      platform::M().Tell(Told("GOLDED.MSG not found", "GOLDED.MSG no se encuentra") +
+                         (error == ENOENT ? "" : " (" + ToldReason(error) + ")") + BannersLeft());
     platform::Halt(0);
   }
   // It is there, but could not be had.
   const std::string why = error == EWOULDBLOCK ? "GOLDED.MSG sigue bloqueado por otro programa"
                                                : "No se pudo abrir GOLDED.MSG (" + SpanishReason(error) + ")";
-  crt.Write(platform::Cp437(why + BannersLeft()));
+  crt.Write(platform::Cp437(why + BannersLeft(true)));
   crt.WriteLn();
-  platform::M().Tell(why + BannersLeft());
+  platform::M().Tell((error == EWOULDBLOCK
+                          ? Told("GOLDED.MSG is still locked by another program", why)
+                          : Told("Could not open GOLDED.MSG (", "No se pudo abrir GOLDED.MSG (") + ToldReason(error) + ")") +
+                     BannersLeft());
   platform::Halt(1);
 }
 
@@ -161,7 +169,8 @@ void Borvante::InsertFile() {
       message.Reset(platform::OpenPlainFile(place.dir.Get(), place.name, O_RDONLY | O_NOFOLLOW, st));
     if (!message.Valid()) MessageMissing(errno);
     if (BannerFile.Known())
-      platform::M().Tell("No se pudo leer " + StdFile + " (" + SpanishReason(error) + "); GOLDED.MSG queda como estaba.");
+      platform::M().Tell(Told("Could not read ", "No se pudo leer ") + StdFile + " (" + ToldReason(error) +
+                         Told("); GOLDED.MSG is left as it was.", "); GOLDED.MSG queda como estaba."));
     return;
   }
 
@@ -182,16 +191,19 @@ void Borvante::InsertFile() {
     case Insertion::Outcome::kNotFound:
     case Insertion::Outcome::kUnreadable: MessageMissing(r.error);
     case Insertion::Outcome::kNoClosingLine: {
-      const std::string why = "GOLDED.MSG no tiene ninguna línea de cierre («---», «...», «-+-» o « * »)";
-      crt.Write(platform::Cp437("GOLDED.MSG no tiene líneas de cierre" + BannersLeft()));
+      crt.Write(platform::Cp437("GOLDED.MSG no tiene líneas de cierre" + BannersLeft(true)));
       crt.WriteLn();
-      platform::M().Tell(why + "; queda como estaba" + BannersLeft());
+      platform::M().Tell(Told("GOLDED.MSG has no closing line ('---', '...', '-+-' or ' * '); it is left as it was",
+                              "GOLDED.MSG no tiene ninguna línea de cierre («---», «...», «-+-» o « * »); queda como "
+                              "estaba") +
+                         BannersLeft());
       platform::Halt(1);
     }
     case Insertion::Outcome::kFailed:
-      crt.Write(platform::Cp437("No se pudo reescribir GOLDED.MSG" + BannersLeft()));
+      crt.Write(platform::Cp437("No se pudo reescribir GOLDED.MSG" + BannersLeft(true)));
       crt.WriteLn();
-      platform::M().Tell("No se pudo reescribir GOLDED.MSG (" + SpanishReason(r.error) + ")" + BannersLeft());
+      platform::M().Tell(Told("Could not rewrite GOLDED.MSG (", "No se pudo reescribir GOLDED.MSG (") +
+                         ToldReason(r.error) + ")" + BannersLeft());
       platform::Halt(1);
   }
   platform::EraseIfSame(AT_FDCWD, StdFile, BannerFile.id);

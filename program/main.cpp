@@ -51,10 +51,16 @@ int main(int argc, char** argv) {
   // sequences it cannot show: it is refused before the terminal is touched.
   const platform::TerminalEnv env = platform::TerminalEnv::FromProcess();
   if (env.CannotAddress()) {
-    std::fprintf(stderr,
-                 "borvante: el terminal «%s» no puede mostrar la pantalla (su entrada de terminfo no "
-                 "tiene direccionamiento del cursor).\n",
-                 env.term.c_str());
+    if (borvante::ProgramSpeaksSpanish())
+      std::fprintf(stderr,
+                   "borvante: el terminal «%s» no puede mostrar la pantalla (su entrada de terminfo no "
+                   "tiene direccionamiento del cursor).\n",
+                   env.term.c_str());
+    else
+      std::fprintf(stderr,
+                   "borvante: the terminal '%s' cannot show the screen (its terminfo entry has no cursor "
+                   "addressing).\n",
+                   env.term.c_str());
     return 1;
   }
   platform::Terminal terminal;

@@ -12,12 +12,14 @@ namespace {
 
 // The output file as the user is told of it.
 std::string Named(const std::string& name) {
-  return name.empty() ? "la salida estándar" : "el fichero de salida «" + name + "»";
+  return name.empty() ? Told("standard output", "la salida estándar")
+                      : Told("the output file '" + name + "'", "el fichero de salida «" + name + "»");
 }
 
 // Standard output is there or not; a named file may also have been created.
 std::string OpenFailed(const std::string& name) {
-  return name.empty() ? "no se pudo abrir la salida estándar" : "no se pudo abrir ni crear " + Named(name);
+  return name.empty() ? Told("could not open standard output", "no se pudo abrir la salida estándar")
+                      : Told("could not open or create ", "no se pudo abrir ni crear ") + Named(name);
 }
 
 }  // namespace
@@ -30,7 +32,7 @@ void Borvante::OpenOutput() {
     T.Assign(StdFile, [&crt](std::string_view s) { crt.Write(s); });
     // A file that appears between the two opens is appended to, not emptied.
     if (!T.Append()) T.AppendOrCreate();
-    if (!T.IsOpen()) platform::M().Tell(OpenFailed(StdFile) + ": " + SpanishReason(T.LastError()));
+    if (!T.IsOpen()) platform::M().Tell(OpenFailed(StdFile) + ": " + ToldReason(T.LastError()));
   }
   // The pass's banner reaches the file in one write: another writer's bytes never come
   // between its rows.
@@ -49,7 +51,7 @@ void Borvante::CloseOutput() {
   }
   if (!T.Close()) {
     if (Golded) BannersLost = true;
-    platform::M().Tell("no se pudo escribir en " + Named(StdFile) + ": " + SpanishReason(T.LastError()));
+    platform::M().Tell(Told("could not write to ", "no se pudo escribir en ") + Named(StdFile) + ": " + ToldReason(T.LastError()));
   }
 }
 

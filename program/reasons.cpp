@@ -2,17 +2,20 @@
 #include "program/reasons.h"
 
 #include <cerrno>
+#include <cstring>
+
+#include "program/usage.h"
 
 namespace borvante {
 
 namespace {
 
-struct Reason {
+struct Worded {
   int err;
   const char* text;
 };
 
-constexpr Reason kReasons[] = {
+constexpr Worded kReasons[] = {
     {ENOENT, "no existe el fichero o el directorio"},
     {EACCES, "permiso denegado"},
     {EPERM, "operación no permitida"},
@@ -42,9 +45,18 @@ constexpr Reason kReasons[] = {
 }  // namespace
 
 std::string SpanishReason(int err) {
-  for (const Reason& r : kReasons)
+  for (const Worded& r : kReasons)
     if (r.err == err) return r.text;
   return "error del sistema número " + std::to_string(err);
 }
+
+// The C library's texts are English: the program never sets its locale.
+std::string Reason(int err, bool spanish) { return spanish ? SpanishReason(err) : std::strerror(err); }
+
+std::string Told(std::string_view english, std::string_view spanish) {
+  return std::string(ProgramSpeaksSpanish() ? spanish : english);
+}
+
+std::string ToldReason(int err) { return Reason(err, ProgramSpeaksSpanish()); }
 
 }  // namespace borvante

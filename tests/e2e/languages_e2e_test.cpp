@@ -55,14 +55,93 @@ TEST(Languages, EachCommandFollowsLanguageThenTheLocale) {
   }
 }
 
+TEST(Languages, BorvantesLinesOnStandardErrorFollowTheRuleItsScreenStaysSpanish) {
+  struct Notice {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;  // GOLDED.MSG's contents; null for none
+    bool passes;          // the run gets to the box
+    std::string spanish, english;  // standard error
+    bool waits = false;   // waits a moment for a writer of the message: two locales do
+  };
+  const Notice notices[] = {
+      {"an output file that cannot be created", {"/f/no/such/dir/x.txt"}, nullptr, true,
+       "borvante: no se pudo abrir ni crear el fichero de salida «/no/such/dir/x.txt»: no existe el fichero o el "
+       "directorio\n",
+       "borvante: could not open or create the output file '/no/such/dir/x.txt': No such file or directory\n"},
+      {"no GOLDED.MSG", {"/fgolded.msg"}, nullptr, true,
+       "borvante: GOLDED.MSG no se encuentra; los banners siguen en TMP.TMP.\n",
+       "borvante: GOLDED.MSG not found; the banners are still in TMP.TMP.\n"},
+      {"a message without a closing line", {"/fgolded.msg"}, "Hola\n", true,
+       "borvante: GOLDED.MSG no tiene ninguna línea de cierre («---», «...», «-+-» o « * »); queda como estaba; los "
+       "banners siguen en TMP.TMP.\n",
+       "borvante: GOLDED.MSG has no closing line ('---', '...', '-+-' or ' * '); it is left as it was; the banners "
+       "are still in TMP.TMP.\n",
+       true},
+      {"a terminal that cannot show the screen", {}, nullptr, false,
+       "borvante: el terminal «dumb» no puede mostrar la pantalla (su entrada de terminfo no tiene direccionamiento "
+       "del cursor).\n",
+       "borvante: the terminal 'dumb' cannot show the screen (its terminfo entry has no cursor addressing).\n"},
+  };
+  const struct {
+    std::map<std::string, std::string> env;  // over LANG=C.UTF-8
+    bool spanish;
+  } locales[] = {
+      {{}, true},  // no language named: the program's own
+      {{{"LANG", "en_US.UTF-8"}}, false},
+      {{{"LANG", "es_ES.UTF-8"}}, true},
+      {{{"LC_MESSAGES", "en_GB.UTF-8"}}, false},
+      {{{"LANG", "es_ES.UTF-8"}, {"LANGUAGE", "en"}}, false},
+      {{{"LANG", "en_US.UTF-8"}, {"LC_ALL", "es_MX.UTF-8"}}, true},
+  };
+  for (const Notice& n : notices) {
+    std::vector<std::string> firstScreen;
+    for (size_t i = 0; i < std::size(locales) && (!n.waits || i < 2); ++i) {
+      const auto& l = locales[i];
+      std::string shown = n.name;
+      for (const auto& [k, v] : l.env) shown += " " + k + "=" + v;
+      SCOPED_TRACE(shown);
+      BinaryFontDir dir;
+      if (n.message) dir.Write("golded.msg", n.message);
+      TermSession::Options o = ProgramIn(dir);
+      o.program = "/bin/sh";
+      o.args = {"-c", "exec \"$0\" \"$@\" 2> err.txt", BorvanteBin()};
+      o.args.insert(o.args.end(), n.args.begin(), n.args.end());
+      if (!n.passes) o.term = "dumb";
+      for (const auto& [k, v] : l.env) o.env[k] = v;
+      TermSession s(o);
+      if (n.passes) {
+        ASSERT_TRUE(EnterText(s, "A"));
+        s.Send("x");
+        ASSERT_TRUE(WaitForBox(s));
+        s.Send(key::Enter);
+      }
+      ASSERT_TRUE(s.ExitsWith(ExitStatus::Exited(1)));
+      EXPECT_EQ(dir.Read("err.txt"), l.spanish ? n.spanish : n.english);
+      // What was drawn is the same in every language.
+      if (firstScreen.empty()) {
+        firstScreen = s.Lines();
+      } else {
+        EXPECT_EQ(s.Lines(), firstScreen);
+      }
+      if (n.message) {
+        EXPECT_EQ(dir.Read("golded.msg"), n.message);
+      }
+    }
+  }
+}
+
 TEST(Languages, BorvanteFntsFailuresInSpanish) {
   ScratchDir dir;
   dir.Write("t.psf", "x");
+  dir.Write("cut.psf", std::string("\x72\xB5\x4A\x86", 4) + "cut");
   const struct {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
       {{"t.psf"}, "borvante-fnt: t.psf: formato de font desconocido (no es PSF1, PSF2, BDF ni PCF); no se ha escrito nada\n"},
+      {{"cut.psf"}, "borvante-fnt: cut.psf: cabecera PSF2 cortada; no se ha escrito nada\n"},
+      {{"--install", "cut.psf"}, "borvante-fnt: cut.psf: cabecera PSF2 cortada; no se ha instalado nada\n"},
       {{"--cfg", "ab"}, "borvante-fnt: BORVANTE.CFG lleva tres caracteres (espacio, sombra, relleno), no 2; no se ha "
                         "escrito nada\n"},
       {{"--preview", "NADA"}, "borvante-fnt: no se encuentra el font NADA.FNT (buscado tal como se da"},

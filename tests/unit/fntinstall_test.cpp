@@ -38,8 +38,8 @@ class Install : public ::testing::Test {
   Install() { run.programPath = dir.ProgramPath(); }
 
   std::vector<fontconv::InstalledFont> Run(std::vector<std::string> sources, std::string name = {},
-                                           std::string label = {}) {
-    return fontconv::InstallFonts({std::move(sources), std::move(name), std::move(label)}, run);
+                                           std::string label = {}, bool spanish = false) {
+    return fontconv::InstallFonts({std::move(sources), std::move(name), std::move(label), spanish}, run);
   }
   // Row r of character c in the font the program loads for the font option `name`.
   int Pixel(const std::string& name, char c, int r) {
@@ -117,6 +117,24 @@ TEST_F(Install, AFontOfTheSameNameEarlierInTheSearchIsNamed) {
   EXPECT_EQ(Run({"a.bdf"}, "MIA").at(0).hiddenBy, "./MIA.FNT");
 }
 
+TEST_F(Install, TheNoteOnAFontWithoutUnicodeTableIsInTheRequestsLanguage) {
+  std::string psf1 = {'\x36', '\x04', '\x00', '\x02'};  // 256 glyphs of 2 rows, no table
+  psf1 += std::string(512, '\x18');
+  ScratchDir::Write("plain.psf", psf1);
+  const struct {
+    bool spanish;
+    std::string note;
+  } cases[] = {
+      {false, "plain.psf: no Unicode table, so its glyphs are taken as CP437's in code order"},
+      {true, "plain.psf: sin tabla Unicode, así que sus caracteres se toman como los de CP437 en orden de código"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<fontconv::InstalledFont> done = Run({"plain.psf"}, "", "", c.spanish);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].notes, std::vector<std::string>{c.note});
+  }
+}
+
 TEST_F(Install, RefusalsInstallNothing) {
   ScratchDir::Write("good.bdf", Bdf({{'A', "FF00"}}));
   ScratchDir::Write("x/good.bdf", Bdf({{'B', "FF00"}}));
@@ -130,15 +148,22 @@ TEST_F(Install, RefusalsInstallNothing) {
     std::vector<std::string> sources;
     std::string name, label;
     const char* message;
+    const char* spanish;  // the same in Spanish
   } cases[] = {
-      {{"good.bdf", "bad.bdf"}, "", "", "bad.bdf: damaged BDF font"},
-      {{"good.bdf", "x/good.bdf"}, "", "", "would be installed as GOOD.FNT, as good.bdf is"},
-      {{"SHORT.FNT"}, "", "", "SHORT.FNT: 271 bytes, too short for a font"},
-      {{"OK.FNT", "good.bdf"}, "X", "", "a .FNT is installed as it is, not filled from other fonts"},
-      {{"OK.FNT"}, "", "Label", "a .FNT is installed as it is, with its own header"},
-      {{"good.bdf"}, "sub/X", "", "--name takes a font's name, not a path"},
-      {{"BIG.FNT"}, "", "", "BIG.FNT: larger than a font of 255 rows (65551 bytes at most)"},
-      {{"HUGE.FNT"}, "", "", "HUGE.FNT: larger than a font of 255 rows (65551 bytes at most)"},
+      {{"good.bdf", "bad.bdf"}, "", "", "bad.bdf: damaged BDF font", "bad.bdf: font BDF dañado"},
+      {{"good.bdf", "x/good.bdf"}, "", "", "would be installed as GOOD.FNT, as good.bdf is",
+       "se instalaría como GOOD.FNT, igual que good.bdf"},
+      {{"SHORT.FNT"}, "", "", "SHORT.FNT: 271 bytes, too short for a font",
+       "SHORT.FNT: 271 bytes, demasiado corto para ser un font"},
+      {{"OK.FNT", "good.bdf"}, "X", "", "a .FNT is installed as it is, not filled from other fonts",
+       "un .FNT se instala tal cual, no se completa con otros fonts"},
+      {{"OK.FNT"}, "", "Label", "a .FNT is installed as it is, with its own header",
+       "un .FNT se instala tal cual, con su propia cabecera"},
+      {{"good.bdf"}, "sub/X", "", "--name takes a font's name, not a path", "--name lleva el nombre de un font"},
+      {{"BIG.FNT"}, "", "", "BIG.FNT: larger than a font of 255 rows (65551 bytes at most)",
+       "BIG.FNT: más grande que un font de 255 filas (65551 bytes como mucho)"},
+      {{"HUGE.FNT"}, "", "", "HUGE.FNT: larger than a font of 255 rows (65551 bytes at most)",
+       "HUGE.FNT: más grande que un font de 255 filas"},
   };
   for (const Case& c : cases) {
     try {
@@ -146,6 +171,7 @@ TEST_F(Install, RefusalsInstallNothing) {
       ADD_FAILURE() << c.message << ": accepted";
     } catch (const fontconv::FontError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_NE(e.Text(true).find(c.spanish), std::string::npos) << e.Text(true);
     }
     EXPECT_FALSE(fs::exists(user)) << c.message;
   }

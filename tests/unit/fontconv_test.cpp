@@ -525,30 +525,36 @@ TEST(FontConv, BadInputWritesNothing) {
     const char* name;
     Bytes bytes;
     const char* message;
+    const char* spanish;  // the same in Spanish
   } cases[] = {
-      {"empty file", {}, "empty file"},
-      {"not a font", Text("hello, world\n"), "unknown font format"},
-      {"PSF1 glyphs cut", Prefix(Psf1(0x00, 8), 1000), "truncated PSF1 font"},
-      {"PSF1 table cut", psf1_table_cut, "truncated PSF1 Unicode table"},
-      {"PSF1 height 0", Bytes{0x36, 0x04, 0x00, 0x00}, "height is 0"},
-      {"PSF2 header cut", Prefix(good_psf2, 20), "truncated PSF2 header"},
-      {"PSF2 glyphs cut", Prefix(good_psf2, 36), "truncated PSF2 font"},
-      {"PSF2 bytes per glyph", psf2_bad_charsize, "corrupt PSF2 header"},
-      {"PSF2 9 wide", Psf2(9, 4, 256), "pixels wide"},
-      {"PSF2 bad UTF-8", psf2_bad_utf8, "corrupt Unicode table"},
-      {"PSF2 overlong UTF-8", Psf2(8, 4, 2, {Bytes{0xC1, 0x81}}), "corrupt Unicode table: byte 0xC1"},
-      {"PSF2 table cut", psf2_no_end, "truncated PSF2 Unicode table"},
-      {"gzip cut", gz_cut, "bad gzip stream"},
-      {"gzip bad CRC", gz_bad_crc, "bad gzip stream"},
-      {"BDF no ENDCHAR", Text(Replace(kBdf, "F8\nENDCHAR", "F8\n")), "damaged BDF font (FreeType: "},
-      {"BDF no ENDFONT", Text(Replace(kBdf, "ENDFONT", "")), "damaged BDF font"},
-      {"BDF cut in a glyph", Prefix(Text(kBdf), 400), "damaged BDF font"},
-      {"BDF 9 wide", Text(Replace(kBdf, "BBX 5 3 0 0\nBITMAP\n20", "BBX 9 3 0 0\nBITMAP\n2080")), "9 pixels wide"},
+      {"empty file", {}, "empty file", "fichero vacío"},
+      {"not a font", Text("hello, world\n"), "unknown font format", "formato de font desconocido"},
+      {"PSF1 glyphs cut", Prefix(Psf1(0x00, 8), 1000), "truncated PSF1 font",
+       "font PSF1 cortado: 256 caracteres de 8 bytes necesitan 2052 bytes"},
+      {"PSF1 table cut", psf1_table_cut, "truncated PSF1 Unicode table", "tabla Unicode del PSF1 cortada"},
+      {"PSF1 height 0", Bytes{0x36, 0x04, 0x00, 0x00}, "height is 0", "la altura de los caracteres es 0"},
+      {"PSF2 header cut", Prefix(good_psf2, 20), "truncated PSF2 header", "cabecera PSF2 cortada"},
+      {"PSF2 glyphs cut", Prefix(good_psf2, 36), "truncated PSF2 font", "font PSF2 cortado"},
+      {"PSF2 bytes per glyph", psf2_bad_charsize, "corrupt PSF2 header",
+       "cabecera PSF2 dañada: 5 bytes por carácter para 8x4"},
+      {"PSF2 9 wide", Psf2(9, 4, 256), "pixels wide", "puntos de ancho"},
+      {"PSF2 bad UTF-8", psf2_bad_utf8, "corrupt Unicode table", "tabla Unicode dañada"},
+      {"PSF2 overlong UTF-8", Psf2(8, 4, 2, {Bytes{0xC1, 0x81}}), "corrupt Unicode table: byte 0xC1",
+       "tabla Unicode dañada: el byte 0xC1"},
+      {"PSF2 table cut", psf2_no_end, "truncated PSF2 Unicode table", "tabla Unicode del PSF2 cortada"},
+      {"gzip cut", gz_cut, "bad gzip stream", "datos gzip dañados"},
+      {"gzip bad CRC", gz_bad_crc, "bad gzip stream", "datos gzip dañados"},
+      {"BDF no ENDCHAR", Text(Replace(kBdf, "F8\nENDCHAR", "F8\n")), "damaged BDF font (FreeType: ",
+       "font BDF dañado (FreeType: "},
+      {"BDF no ENDFONT", Text(Replace(kBdf, "ENDFONT", "")), "damaged BDF font", "font BDF dañado"},
+      {"BDF cut in a glyph", Prefix(Text(kBdf), 400), "damaged BDF font", "font BDF dañado"},
+      {"BDF 9 wide", Text(Replace(kBdf, "BBX 5 3 0 0\nBITMAP\n20", "BBX 9 3 0 0\nBITMAP\n2080")), "9 pixels wide",
+       "9 puntos de ancho"},
       {"BDF 300 rows", Text(Replace(Replace(kBdf, "FONTBOUNDINGBOX 6 10", "FONTBOUNDINGBOX 6 300"),
                                     "ENDPROPERTIES", "FONT_ASCENT 298\nFONT_DESCENT 2\nENDPROPERTIES")),
-       "glyph height 300 is more than 255 rows"},
-      {"PCF cut", pcf_cut, "damaged PCF font"},
-      {"PCF tables scrambled", pcf_scrambled, "damaged PCF font"},
+       "glyph height 300 is more than 255 rows", "la altura de los caracteres, 300, pasa de 255 filas"},
+      {"PCF cut", pcf_cut, "damaged PCF font", "font PCF dañado"},
+      {"PCF tables scrambled", pcf_scrambled, "damaged PCF font", "font PCF dañado"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -563,6 +569,8 @@ TEST(FontConv, BadInputWritesNothing) {
             << c.name << ": " << e.what();
         EXPECT_NE(std::string(e.what()).find(dir / "src"), std::string::npos)
             << c.name << ": the message names no file: " << e.what();
+        EXPECT_EQ(e.Text(true).rfind(dir / "src" + ": ", 0), 0u) << c.name << ": " << e.Text(true);
+        EXPECT_NE(e.Text(true).find(c.spanish), std::string::npos) << c.name << ": " << e.Text(true);
       }
     }
     EXPECT_EQ(ReadBytes(dir / "OLD.FNT"), Text("old")) << c.name;

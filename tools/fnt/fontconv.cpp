@@ -161,8 +161,11 @@ std::string SourceLabel(std::string_view path) {
 void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, bool makeDirs) {
   using Step = platform::Replacement::Step;
   platform::FilePlace place;
-  if (!platform::LocateForWriting(path, place, makeDirs))
-    throw FontError(path + ": cannot create (" + std::strerror(errno) + ")");
+  if (!platform::LocateForWriting(path, place, makeDirs)) {
+    const int why = errno;
+    throw FontError(path + ": cannot create (" + std::strerror(why) + ")",
+                    path + ": no se puede crear (" + borvante::SpanishReason(why) + ")");
+  }
   const platform::Replacement r = platform::ReplaceFileAt(
       place, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (r) return;
@@ -190,18 +193,20 @@ SourceFont LoadFont(const std::string& path) {
   }
 }
 
-std::string CodeOrderNote(const std::string& path, const SourceFont& font) {
+std::string CodeOrderNote(const std::string& path, const SourceFont& font, bool spanish) {
   if (font.has_unicode) return {};
-  return path + ": no Unicode table, so its glyphs are taken as CP437's in code order";
+  return path + (spanish ? ": sin tabla Unicode, así que sus caracteres se toman como los de CP437 en orden de código"
+                         : ": no Unicode table, so its glyphs are taken as CP437's in code order");
 }
 
 std::vector<uint8_t> ConvertFiles(const std::vector<std::string>& sources, const std::string& target,
-                                  std::string_view label, std::vector<std::string>* notes) {
+                                  std::string_view label, std::vector<std::string>* notes, bool spanish) {
   if (sources.empty()) throw FontError("no source font", "ningún font de origen");
   std::vector<SourceFont> fonts;
   for (const std::string& s : sources) {
     fonts.push_back(LoadFont(s));
-    if (std::string note = CodeOrderNote(s, fonts.back()); notes != nullptr && !note.empty()) notes->push_back(note);
+    if (std::string note = CodeOrderNote(s, fonts.back(), spanish); notes != nullptr && !note.empty())
+      notes->push_back(note);
   }
   FntResult r = BuildFnt(fonts, label.empty() ? SourceLabel(sources.front()) : std::string(label));
   WriteFileAtomic(target, r.bytes);

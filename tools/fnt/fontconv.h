@@ -15,7 +15,8 @@
 
 namespace fontconv {
 
-// Every failure: a message in English that names what is wrong with the input.
+// Every failure: a message in English that names what is wrong with the input, and
+// mostly the same in Spanish.
 class FontError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -92,12 +93,13 @@ SourceFont LoadFont(const std::string& path);
 
 // The note on a font without a Unicode table, whose glyphs are taken in CP437 order: a
 // font of another code page comes out wrong. Empty for a font with a table.
-std::string CodeOrderNote(const std::string& path, const SourceFont& font);
+std::string CodeOrderNote(const std::string& path, const SourceFont& font, bool spanish = false);
 
 // Reads, parses, builds and writes in one go; returns the codes left empty, and adds the
-// notes on the sources to `notes` when given. The first source names the font in the
-// header unless `label` is given.
+// notes on the sources to `notes` when given, in Spanish for `spanish`. The first source
+// names the font in the header unless `label` is given.
 std::vector<uint8_t> ConvertFiles(const std::vector<std::string>& sources, const std::string& target,
-                                  std::string_view label = {}, std::vector<std::string>* notes = nullptr);
+                                  std::string_view label = {}, std::vector<std::string>* notes = nullptr,
+                                  bool spanish = false);
 
 }  // namespace fontconv

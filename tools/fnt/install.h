@@ -14,6 +14,7 @@ struct InstallRequest {
   std::vector<std::string> sources;  // console, BDF or PCF fonts, or .FNT files
   std::string name;   // empty: each source is a font named after it; else one font, NAME
   std::string label;  // the header's name; empty: the first source's
+  bool spanish = false;  // the notes and failures in Spanish
 };
 
 struct InstalledFont {
@@ -22,7 +23,7 @@ struct InstalledFont {
   int rows = 0;
   bool replaced = false;          // a font of that name was there and is replaced
   std::vector<uint8_t> unmapped;  // CP437 codes left empty (none for a copied .FNT)
-  std::vector<std::string> notes; // on the sources (a font taken in CP437 order)
+  std::vector<std::string> notes; // on the sources (a font taken in CP437 order), in the request's language
   std::string hiddenBy;           // what the program loads for that name instead, if another
 };
 

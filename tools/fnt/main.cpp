@@ -66,7 +66,7 @@ int Convert(const Options& o) {
       o.outputGiven ? o.output : platform::UpCase(fontconv::SourceLabel(o.operands.front())) + ".FNT";
   try {
     std::vector<std::string> notes;
-    const std::vector<uint8_t> unmapped = fontconv::ConvertFiles(o.operands, output, o.label, &notes);
+    const std::vector<uint8_t> unmapped = fontconv::ConvertFiles(o.operands, output, o.label, &notes, g_spanish);
     if (!o.quiet)
       for (const std::string& note : notes) Tell(Es("note: ", "nota: ") + note);
     TellMissing(o, output, unmapped);
@@ -82,6 +82,7 @@ int Install(const Options& o) {
   request.sources = o.operands;
   request.name = o.name;
   request.label = o.label;
+  request.spanish = g_spanish;
   std::vector<fontconv::InstalledFont> installed;
   try {
     installed = fontconv::InstallFonts(request, platform::RunEnv{});

@@ -33,13 +33,17 @@ void AddMapping(SourceFont& font, char32_t u, size_t glyph) { font.unicode.empla
 char32_t NextUtf8(const std::vector<uint8_t>& d, size_t& at, size_t end) {
   const std::string_view rest(reinterpret_cast<const char*>(d.data()) + at, end - at);
   const platform::Utf8 c = platform::DecodeUtf8(rest, false);
-  if (c.used == 0) throw FontError("truncated Unicode table: UTF-8 character cut at the end of the file");
+  if (c.used == 0) throw FontError("truncated Unicode table: UTF-8 character cut at the end of the file",
+                                  "tabla Unicode cortada: un carácter UTF-8 queda partido al final del fichero");
   if (!c.ok) {
     // A byte that could begin a character has gone wrong after it; any other begins none.
     if (platform::DecodeUtf8(rest.substr(0, 1), false).used == 0)
-      throw FontError("corrupt Unicode table: bad UTF-8 sequence at offset " + std::to_string(at));
-    throw FontError("corrupt Unicode table: byte 0x" + Hex(d[at], 2) + " at offset " +
-                    std::to_string(at) + " is no UTF-8");
+      throw FontError("corrupt Unicode table: bad UTF-8 sequence at offset " + std::to_string(at),
+                      "tabla Unicode dañada: secuencia UTF-8 incorrecta en la posición " + std::to_string(at));
+    throw FontError("corrupt Unicode table: byte 0x" + Hex(d[at], 2) + " at offset " + std::to_string(at) +
+                        " is no UTF-8",
+                    "tabla Unicode dañada: el byte 0x" + Hex(d[at], 2) + " de la posición " + std::to_string(at) +
+                        " no es UTF-8");
   }
   at += c.used;
   return c.cp;
@@ -48,7 +52,7 @@ char32_t NextUtf8(const std::vector<uint8_t>& d, size_t& at, size_t end) {
 }  // namespace
 
 SourceFont ParsePsf1(const std::vector<uint8_t>& d) {
-  if (d.size() < 4 || d[0] != 0x36 || d[1] != 0x04) throw FontError("not a PSF1 font");
+  if (d.size() < 4 || d[0] != 0x36 || d[1] != 0x04) throw FontError("not a PSF1 font", "no es un font PSF1");
   uint8_t mode = d[2];
   uint32_t height = d[3];
   CheckGlyphHeight(height);
@@ -60,8 +64,11 @@ SourceFont ParsePsf1(const std::vector<uint8_t>& d) {
   size_t glyph_bytes = f.glyph_count * height;
   if (d.size() < 4 + glyph_bytes)
     throw FontError("truncated PSF1 font: " + std::to_string(f.glyph_count) + " glyphs of " +
-                    std::to_string(height) + " bytes need " + std::to_string(4 + glyph_bytes) +
-                    " bytes, the file has " + std::to_string(d.size()));
+                        std::to_string(height) + " bytes need " + std::to_string(4 + glyph_bytes) +
+                        " bytes, the file has " + std::to_string(d.size()),
+                    "font PSF1 cortado: " + std::to_string(f.glyph_count) + " caracteres de " +
+                        std::to_string(height) + " bytes necesitan " + std::to_string(4 + glyph_bytes) +
+                        " bytes, el fichero tiene " + std::to_string(d.size()));
   f.bitmap.assign(d.begin() + 4, d.begin() + static_cast<long>(4 + glyph_bytes));
   if (mode & 0x06) {
     f.has_unicode = true;
@@ -71,8 +78,9 @@ SourceFont ParsePsf1(const std::vector<uint8_t>& d) {
       std::vector<char32_t> seq;
       for (;;) {
         if (at + 2 > d.size())
-          throw FontError("truncated PSF1 Unicode table: entry of glyph " + std::to_string(g) +
-                          " has no end");
+          throw FontError("truncated PSF1 Unicode table: entry of glyph " + std::to_string(g) + " has no end",
+                          "tabla Unicode del PSF1 cortada: la entrada del carácter " + std::to_string(g) +
+                              " no tiene final");
         uint32_t v = Le16(d, at);
         at += 2;
         if (v == 0xFFFF || v == 0xFFFE) {
@@ -92,26 +100,32 @@ SourceFont ParsePsf1(const std::vector<uint8_t>& d) {
 }
 
 SourceFont ParsePsf2(const std::vector<uint8_t>& d) {
-  if (d.size() < 4 || Le32(d, 0) != 0x864AB572u) throw FontError("not a PSF2 font");
-  if (d.size() < 32) throw FontError("truncated PSF2 header");
+  if (d.size() < 4 || Le32(d, 0) != 0x864AB572u) throw FontError("not a PSF2 font", "no es un font PSF2");
+  if (d.size() < 32) throw FontError("truncated PSF2 header", "cabecera PSF2 cortada");
   uint32_t header = Le32(d, 8), flags = Le32(d, 12), count = Le32(d, 16), charsize = Le32(d, 20),
            height = Le32(d, 24), width = Le32(d, 28);
   if (header < 32 || header > d.size())
-    throw FontError("corrupt PSF2 header: header size " + std::to_string(header));
-  if (width == 0) throw FontError("corrupt PSF2 header: width 0");
+    throw FontError("corrupt PSF2 header: header size " + std::to_string(header),
+                    "cabecera PSF2 dañada: tamaño de cabecera " + std::to_string(header));
+  if (width == 0) throw FontError("corrupt PSF2 header: width 0", "cabecera PSF2 dañada: ancho 0");
   CheckGlyphWidth(width);
   CheckGlyphHeight(height);
   if (charsize != height)  // one byte per row at widths up to 8
     throw FontError("corrupt PSF2 header: " + std::to_string(charsize) + " bytes per glyph for " +
-                    std::to_string(width) + "x" + std::to_string(height));
-  if (count == 0 || count > 0x110000) throw FontError("corrupt PSF2 header: " +
-                                                      std::to_string(count) + " glyphs");
+                        std::to_string(width) + "x" + std::to_string(height),
+                    "cabecera PSF2 dañada: " + std::to_string(charsize) + " bytes por carácter para " +
+                        std::to_string(width) + "x" + std::to_string(height));
+  if (count == 0 || count > 0x110000)
+    throw FontError("corrupt PSF2 header: " + std::to_string(count) + " glyphs",
+                    "cabecera PSF2 dañada: " + std::to_string(count) + " caracteres");
   uint64_t glyph_bytes = static_cast<uint64_t>(count) * charsize;
   if (d.size() < header + glyph_bytes)
-    throw FontError("truncated PSF2 font: " + std::to_string(count) + " glyphs of " +
-                    std::to_string(charsize) + " bytes need " +
-                    std::to_string(header + glyph_bytes) + " bytes, the file has " +
-                    std::to_string(d.size()));
+    throw FontError("truncated PSF2 font: " + std::to_string(count) + " glyphs of " + std::to_string(charsize) +
+                        " bytes need " + std::to_string(header + glyph_bytes) + " bytes, the file has " +
+                        std::to_string(d.size()),
+                    "font PSF2 cortado: " + std::to_string(count) + " caracteres de " + std::to_string(charsize) +
+                        " bytes necesitan " + std::to_string(header + glyph_bytes) + " bytes, el fichero tiene " +
+                        std::to_string(d.size()));
   SourceFont f;
   f.format = "PSF2";
   f.width = static_cast<int>(width);
@@ -129,8 +143,9 @@ SourceFont ParsePsf2(const std::vector<uint8_t>& d) {
       std::vector<char32_t> seq;
       for (;;) {
         if (at >= end)
-          throw FontError("truncated PSF2 Unicode table: entry of glyph " + std::to_string(g) +
-                          " has no end");
+          throw FontError("truncated PSF2 Unicode table: entry of glyph " + std::to_string(g) + " has no end",
+                          "tabla Unicode del PSF2 cortada: la entrada del carácter " + std::to_string(g) +
+                              " no tiene final");
         uint8_t b = d[at];
         if (b == 0xFF || b == 0xFE) {
           ++at;

@@ -47,7 +47,7 @@ struct FreeType {
 
 FT_Library Library() {
   static FreeType freetype;
-  if (freetype.library == nullptr) throw FontError("FreeType could not be started");
+  if (freetype.library == nullptr) throw FontError("FreeType could not be started", "no se pudo poner en marcha FreeType");
   return freetype.library;
 }
 
@@ -70,7 +70,8 @@ struct Cell {
 long AddGlyph(FT_Face face, FT_UInt index, const Cell& cell, SourceFont& font) {
   const FT_Error error = FT_Load_Glyph(face, index, FT_LOAD_DEFAULT);
   if (error != 0)
-    throw FontError("glyph " + std::to_string(index) + " cannot be read (" + FreeTypeMessage(error) + ")");
+    throw FontError("glyph " + std::to_string(index) + " cannot be read (" + FreeTypeMessage(error) + ")",
+                    "el carácter " + std::to_string(index) + " no se puede leer (" + FreeTypeMessage(error) + ")");
   const FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap& b = slot->bitmap;
   if (slot->format != FT_GLYPH_FORMAT_BITMAP || b.pixel_mode != FT_PIXEL_MODE_MONO)
@@ -81,7 +82,9 @@ long AddGlyph(FT_Face face, FT_UInt index, const Cell& cell, SourceFont& font) {
   const bool blank = b.buffer == nullptr || b.rows == 0 || b.width == 0;
   if (!blank && rowBytes < (b.width + 7) / 8)
     throw FontError("glyph " + std::to_string(index) + " is damaged: rows of " + std::to_string(rowBytes) +
-                    " bytes for " + std::to_string(b.width) + " pixels");
+                        " bytes for " + std::to_string(b.width) + " pixels",
+                    "el carácter " + std::to_string(index) + " está dañado: filas de " + std::to_string(rowBytes) +
+                        " bytes para " + std::to_string(b.width) + " puntos");
   const size_t base = font.bitmap.size();
   font.bitmap.resize(base + static_cast<size_t>(cell.height), 0);
   // A negative pitch means the rows are stored bottom first.
@@ -109,13 +112,17 @@ SourceFont ParseX11Font(const std::vector<uint8_t>& d) {
   if (error != 0) {
     const bool pcf = d.size() >= 4 && d[0] == 0x01 && d[1] == 'f' && d[2] == 'c' && d[3] == 'p';
     throw FontError(std::string(pcf ? "damaged PCF font" : "damaged BDF font") + " (FreeType: " +
-                    FreeTypeMessage(error) + ")");
+                        FreeTypeMessage(error) + ")",
+                    std::string(pcf ? "font PCF dañado" : "font BDF dañado") + " (FreeType: " + FreeTypeMessage(error) +
+                        ")");
   }
   const FT_Face face = f.face;
   const std::string format = FT_Get_Font_Format(face) ? FT_Get_Font_Format(face) : "";
-  if (format != "BDF" && format != "PCF") throw FontError("a " + format + " font, not a BDF or PCF bitmap font");
+  if (format != "BDF" && format != "PCF")
+    throw FontError("a " + format + " font, not a BDF or PCF bitmap font",
+                    "un font " + format + ", no un font de mapa de bits BDF ni PCF");
   if (face->num_fixed_sizes < 1 || (error = FT_Select_Size(face, 0)) != 0)
-    throw FontError(format + " font without a usable size");
+    throw FontError(format + " font without a usable size", "font " + format + " sin un tamaño que se pueda usar");
 
   // The cell: ascent and descent as the font gives them; its width is the widest glyph's,
   // told once they are read (BDF and PCF disagree on the font's own figure).
@@ -144,7 +151,8 @@ SourceFont ParseX11Font(const std::vector<uint8_t>& d) {
                           " no se admite (ISO10646, ISO8859-1 o IBM-CP437)");
     if (face->num_charmaps > 0) map = face->charmaps[0];
   }
-  if (map == nullptr || FT_Set_Charmap(face, map) != 0) throw FontError(format + " font without a character map");
+  if (map == nullptr || FT_Set_Charmap(face, map) != 0)
+    throw FontError(format + " font without a character map", "font " + format + " sin tabla de caracteres");
 
   SourceFont font;
   font.format = format;
@@ -166,7 +174,9 @@ SourceFont ParseX11Font(const std::vector<uint8_t>& d) {
     if (added) width = std::max(width, AddGlyph(face, index, cell, font));
     font.unicode.emplace(character, it->second);  // the first glyph listed keeps a character
   }
-  if (font.glyph_count == 0) throw FontError(format + " font without a glyph in its character map");
+  if (font.glyph_count == 0)
+    throw FontError(format + " font without a glyph in its character map",
+                    "font " + format + " sin ningún carácter en su tabla de caracteres");
   CheckGlyphWidth(width);
   font.width = static_cast<int>(width);
   return font;
