@@ -196,7 +196,7 @@ TEST_F(RendererDiff, BlocksAndBlanksInTurnShowAsTheyAre) {
 
 // Byte-exact updates from a screen of light grey blanks, in each capability set: with
 // bce a stretch of blanks in one background is erased (ECH, EL to the row's end, ED to
-// the screen's end) and a run of one glyph is repeated, where that is shorter; without,
+// the screen's end) and a run of one ASCII glyph is repeated, where that is shorter; without,
 // every cell is written.
 TEST(ScreenRenderer, ErasesAndRepeatsWhereTheTerminalHasThem) {
   struct Case {
@@ -208,9 +208,9 @@ TEST(ScreenRenderer, ErasesAndRepeatsWhereTheTerminalHasThem) {
     const char* xterm;
     const char* linux;  // bce and the erases, no repeat
   };
-  auto blocks = [](int row, int from, int to) {
+  auto glyphs = [](uint8_t ch, int row, int from, int to) {
     return [=](Screen& s) {
-      for (int c = from; c < to; ++c) s.Put(c, row, 0xDB, 0x07);
+      for (int c = from; c < to; ++c) s.Put(c, row, ch, 0x07);
       s.cursorRow = static_cast<uint8_t>(row);
       s.cursorCol = static_cast<uint8_t>(to);
     };
@@ -224,9 +224,8 @@ TEST(ScreenRenderer, ErasesAndRepeatsWhereTheTerminalHasThem) {
     };
   };
   const std::string block = "\xE2\x96\x88", eight(8 * 3, ' ');
-  std::string blocks8, blocks78;
+  std::string blocks8;
   for (int i = 0; i < 8; ++i) blocks8 += block;
-  for (int i = 0; i < 78; ++i) blocks78 += block;
   const std::string spaces30(30, ' '), spaces70(70, ' '), spaces90(90, ' ');
   const std::string rest = "\x1b[?25l\x1b[13H\x1b[44m" + std::string(13 * 80, ' ') + "\x1b[H\x1b[?25h";
   const std::string reversed = "\x1b[?25l\x1b[6;11H\x1b[7m" + spaces30 + "\x1b[H\x1b[?25h";
@@ -234,12 +233,16 @@ TEST(ScreenRenderer, ErasesAndRepeatsWhereTheTerminalHasThem) {
   const std::string tail = "\x1b[?25l\x1b[6;11H\x1b[44m" + spaces70 + "\x1b[H\x1b[?25h";
   const std::string mid = "\x1b[?25l\x1b[6;11H\x1b[44m" + spaces30 + "\x1b[H\x1b[?25h";
   const std::string wideTail = "\x1b[?25l\x1b[6;11H\x1b[44m" + spaces70 + "\x1b[H\x1b[?25h";
-  const std::string edge = "\x1b[?25l\n\n\n \x1b[37m" + blocks78 + "\x1b[?25h";
+  const std::string edge = "\x1b[?25l\n\n\n \x1b[37m" + std::string(78, 'Z') + "\x1b[?25h";
+  const std::string eightZs = "\x1b[?25l\n\n\n  \x1b[37m" + std::string(8, 'Z') + "\x1b[?25h";
   const Case cases[] = {
-      {"a run of blocks", blocks(3, 2, 10), 80, ColourMode::kAnsi16, eightBlocks.c_str(),
-       "\x1b[?25l\n\n\n  \x1b[37m\xE2\x96\x88\x1b[7b\x1b[?25h", eightBlocks.c_str()},
-      {"a repeat that would stop short of the last column", blocks(3, 1, 79), 80, ColourMode::kAnsi16,
-       edge.c_str(), "\x1b[?25l\n\n\n \x1b[37m\xE2\x96\x88\x1b[76b\xE2\x96\x88\x1b[?25h", edge.c_str()},
+      // A glyph outside ASCII is never repeated: tmux and screen would leave holes.
+      {"a run of blocks", glyphs(0xDB, 3, 2, 10), 80, ColourMode::kAnsi16, eightBlocks.c_str(),
+       eightBlocks.c_str(), eightBlocks.c_str()},
+      {"a run of letters", glyphs('Z', 3, 2, 10), 80, ColourMode::kAnsi16, eightZs.c_str(),
+       "\x1b[?25l\n\n\n  \x1b[37mZ\x1b[7b\x1b[?25h", eightZs.c_str()},
+      {"a repeat that would stop short of the last column", glyphs('Z', 3, 1, 79), 80, ColourMode::kAnsi16,
+       edge.c_str(), "\x1b[?25l\n\n\n \x1b[37mZ\x1b[76bZ\x1b[?25h", edge.c_str()},
       {"blanks in the middle of a row", blanks(5, 10, 5, 40, 0x17), 80, ColourMode::kAnsi16, mid.c_str(),
        "\x1b[?25l\x1b[6;11H\x1b[44m\x1b[30X\x1b[H\x1b[?25h", "\x1b[?25l\x1b[6;11H\x1b[44m\x1b[30X\x1b[H\x1b[?25h"},
       {"blanks to the row's end", blanks(5, 10, 6, 0, 0x17), 80, ColourMode::kAnsi16, tail.c_str(),
