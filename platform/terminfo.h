@@ -22,7 +22,7 @@ struct TermCaps {
   bool xenl = true;  // ... only when the next glyph comes
   bool ich = false;  // insert blank characters (ICH), to fill the bottom-right cell
   // Keypad transmit mode on and off, as the entry spells them (smkx, rmkx); empty: none.
-  std::string smkx, rmkx;
+  std::string smkx{}, rmkx{};
 };
 
 // The entry of `term`; without one (TERM unset, an unknown name, no terminfo database)

@@ -42,6 +42,12 @@ struct CapsCase {
 constexpr TermCaps kXtermCaps{.entry = true, .bce = true, .ed = true, .el = true, .ech = true, .rep = true};
 constexpr TermCaps kLinuxCaps{.entry = true, .bce = true, .ed = true, .el = true, .ech = true};
 const CapsCase kCapsCases[] = {{"no capabilities", TermCaps{}}, {"xterm", kXtermCaps}, {"linux", kLinuxCaps}};
+// Entries whose last column differs: ansi's wraps at once (a glyph in the bottom-right cell
+// scrolls) and has ICH; one without am does not wrap at all.
+const TermCaps kAnsiCaps{.entry = true, .ed = true, .el = true, .ech = true, .rep = true, .xenl = false,
+                         .ich = true};
+const TermCaps kNoAmCaps{.entry = true, .bce = true, .ed = true, .el = true, .ech = true, .rep = true,
+                         .am = false, .xenl = false};
 
 TEST(ScreenRenderer, ColoursPerMode) {
   struct Case {
@@ -296,6 +302,54 @@ TEST_F(RendererDiff, BottomRightCellNeverScrolls) {
   EXPECT_EQ(t.col, 0);
 }
 
+// Where a glyph in the bottom-right cell scrolls (am without xenl, TERM=ansi), it is
+// pushed into place by an inserted blank; without ICH it is left as the terminal has it.
+TEST(ScreenRenderer, BottomRightCellWhereTheEntryWrapsAtOnce) {
+  for (const bool ich : {true, false}) {
+    SCOPED_TRACE(ich ? "with ICH" : "without ICH");
+    RenderOptions o;
+    o.caps = kAnsiCaps;
+    o.caps.ich = ich;
+    ScreenRenderer r(o);
+    TermModel t(80, 25);
+    t.SetMargin(true, false);
+    Screen s;
+    for (int at = 0; at < 2000; ++at) s.Put(at % 80, at / 80, 'a' + at % 26, at % 3 ? 0x1F : 0x4E);
+    t.Start(r.Start());
+    const std::string out = r.Update(s);
+    t.Feed(out);
+    ASSERT_TRUE(t.errors.empty()) << t.errors.front();
+    if (ich) {
+      ExpectShows(t, s, o);
+      EXPECT_NE(out.find("\b\x1b[@"), std::string::npos);
+    } else {
+      EXPECT_EQ(t.At(79, 24).glyph, " ");  // as the start left it
+      for (int at = 0; at < 1999; ++at)
+        ASSERT_EQ(t.At(at % 80, at / 80).glyph, std::string(1, static_cast<char>('a' + at % 26))) << at;
+    }
+    EXPECT_EQ(r.Update(s), "");
+  }
+}
+
+// Keypad transmit mode goes on with the start and after a reset (a suspended program
+// resumed), and off at the end and in the emergency reset.
+TEST(ScreenRenderer, KeypadTransmitModeOnAtStartOffAtEveryEnd) {
+  RenderOptions o;
+  o.caps = kXtermCaps;
+  o.caps.smkx = "\x1b[?1h\x1b=";
+  o.caps.rmkx = "\x1b[?1l\x1b>";
+  ScreenRenderer r(o);
+  Screen s;
+  EXPECT_EQ(r.Start().rfind(o.caps.smkx, 0), 0u);
+  r.Update(s);
+  EXPECT_EQ(r.Update(s).find(o.caps.smkx), std::string::npos);
+  r.Forget();
+  EXPECT_NE(r.Update(s).find(o.caps.smkx), std::string::npos);
+  const std::string fin = r.Finish(s), reset = r.ResetSequence();
+  EXPECT_EQ(fin.substr(fin.size() - o.caps.rmkx.size()), o.caps.rmkx);
+  EXPECT_EQ(reset.substr(reset.size() - o.caps.rmkx.size()), o.caps.rmkx);
+}
+
 // After a glyph in the terminal's last column the next glyph wraps to the next row by
 // itself; a wider terminal has no wrap there and needs a move, and so does a terminal
 // whose width is only a guess.
@@ -509,7 +563,10 @@ TEST(ScreenRenderer, RandomEditsKeepTheTerminalInStep) {
   const uint8_t attrs[] = {0x07, 0x1F, 0x4E, 0x70, 0x71, 0x8E, 0x17};
   std::mt19937 rng(1234);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  for (const CapsCase& caps : kCapsCases) {
+  std::vector<CapsCase> capsCases(std::begin(kCapsCases), std::end(kCapsCases));
+  capsCases.push_back({"ansi", kAnsiCaps});
+  capsCases.push_back({"no am", kNoAmCaps});
+  for (const CapsCase& caps : capsCases) {
     for (const Mode& m : modes) {
       SCOPED_TRACE(testing::Message() << caps.name << ", size " << m.cols << "x" << m.rows);
       RenderOptions o;
@@ -520,6 +577,7 @@ TEST(ScreenRenderer, RandomEditsKeepTheTerminalInStep) {
       o.rows = m.rows;
       ScreenRenderer r(o);
       TermModel t(m.cols, m.rows, caps.caps.bce);
+      t.SetMargin(caps.caps.am, caps.caps.xenl);
       Screen s;
       t.Start(r.Start());
       for (int step = 0; step < 300; ++step) {

@@ -117,20 +117,30 @@ TEST(TermCapsTest, EntriesSayWhatTheTerminalCanDo) {
   struct Case {
     const char* term;
     bool entry, addressing, bce;
+    bool am, xenl, ich;
+    const char* smkx;  // padding left out
+    const char* rmkx;
   } cases[] = {
-      {"xterm-256color", true, true, true},
-      {"linux", true, true, true},
-      {"screen", true, true, false},
-      {"tmux-256color", true, true, false},
-      {"dumb", true, false, false},
-      {"no-such-terminal-anywhere", false, true, false},
-      {"", false, true, false},
+      {"xterm-256color", true, true, true, true, true, true, "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+      {"linux", true, true, true, true, true, true, "", ""},
+      {"screen", true, true, false, true, true, true, "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+      {"tmux-256color", true, true, false, true, true, true, "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+      {"ansi", true, true, false, true, false, true, "", ""},
+      {"vt100", true, true, false, true, true, false, "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+      {"dumb", true, false, false, true, false, false, "", ""},
+      {"no-such-terminal-anywhere", false, true, false, true, true, false, "", ""},
+      {"", false, true, false, true, true, false, "", ""},
   };
   for (const Case& c : cases) {
     const platform::TermCaps caps = platform::ReadTermCaps(c.term);
     EXPECT_EQ(caps.entry, c.entry) << c.term;
     EXPECT_EQ(caps.cursorAddressing, c.addressing) << c.term;
     EXPECT_EQ(caps.bce, c.bce) << c.term;
+    EXPECT_EQ(caps.am, c.am) << c.term;
+    EXPECT_EQ(caps.xenl, c.xenl) << c.term;
+    EXPECT_EQ(caps.ich, c.ich) << c.term;
+    EXPECT_EQ(caps.smkx, c.smkx) << c.term;
+    EXPECT_EQ(caps.rmkx, c.rmkx) << c.term;
   }
   const platform::TermCaps xterm = platform::ReadTermCaps("xterm-256color");
   EXPECT_TRUE(xterm.ed && xterm.el && xterm.ech && xterm.rep);
