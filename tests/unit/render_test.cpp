@@ -39,8 +39,8 @@ struct CapsCase {
   const char* name;
   TermCaps caps;
 };
-constexpr TermCaps kXtermCaps{.entry = true, .bce = true, .ed = true, .el = true, .ech = true, .rep = true};
-constexpr TermCaps kLinuxCaps{.entry = true, .bce = true, .ed = true, .el = true, .ech = true};
+const TermCaps kXtermCaps{.entry = true, .bce = true, .ed = true, .el = true, .ech = true, .rep = true};
+const TermCaps kLinuxCaps{.entry = true, .bce = true, .ed = true, .el = true, .ech = true};
 const CapsCase kCapsCases[] = {{"no capabilities", TermCaps{}}, {"xterm", kXtermCaps}, {"linux", kLinuxCaps}};
 // Entries whose last column differs: ansi's wraps at once (a glyph in the bottom-right cell
 // scrolls) and has ICH; one without am does not wrap at all.
