@@ -16,7 +16,8 @@ void ScreenRenderer::PenFor(std::string& out, uint8_t ch, Pen need) {
 
 // A glyph in the terminal's bottom-right cell would scroll it (am without xenl): the
 // glyph goes into the cell before, an inserted blank pushes it into place, and the cell
-// before is written again. Without ICH the cell is left as it is, as curses does.
+// before is written again. Without ICH the cell is left as it is: nothing else writes
+// it without a scroll.
 void ScreenRenderer::DrawCorner(std::string& out, int row, const RowLooks& wanted, const Screen& screen) {
   const int last = opt_.cols - 1;
   if (!opt_.caps.ich) return;
