@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -83,6 +84,12 @@ Ran RunTool(const std::vector<std::string>& argv, const std::string& input = {},
 }
 
 bool Have(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+// Runs `stop` when it goes: an emulator's server does not outlive a failed test.
+struct Finally {
+  std::function<void()> stop;
+  ~Finally() { stop(); }
+};
 
 // ---- screens as cells ---------------------------------------------------------------
 
@@ -295,6 +302,17 @@ std::string Command(const ScratchDir& dir, const std::vector<std::string>& args)
   return cmd + "; echo $? > status; exec sleep 3600";
 }
 
+// The program's exit code, once the shell after it has written it.
+std::string ExitCode(const ScratchDir& run) {
+  const auto until = std::chrono::steady_clock::now() + kDefaultTimeout;
+  std::optional<std::string> status;
+  while (!(status = run.Read("status")) || status->empty() || status->back() != '\n') {
+    if (std::chrono::steady_clock::now() > until) return "none";
+    std::this_thread::sleep_for(Ms{10});
+  }
+  return *status;
+}
+
 struct TmuxCase {
   const char* name;
   const char* term;  // tmux's default-terminal; empty: its own
@@ -315,6 +333,7 @@ void RunInTmux(const TmuxCase& k) {
     argv.insert(argv.end(), more.begin(), more.end());
     return RunTool(argv, {}, env);
   };
+  const Finally server{[&] { tmux({"kill-server"}); }};
   ASSERT_EQ(tmux({"new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", Command(run, args)}).status, 0);
   std::string inner = tmux({"show", "-gv", "default-terminal"}).out;
   while (!inner.empty() && (inner.back() == '\n' || inner.back() == ' ')) inner.pop_back();
@@ -330,8 +349,7 @@ void RunInTmux(const TmuxCase& k) {
     }
     ExpectScreen(capture, want[i], true, kWhat[i]);
   }
-  EXPECT_EQ(run.Read("status").value_or(""), "0\n");
-  tmux({"kill-server"});
+  EXPECT_EQ(ExitCode(run), "0\n");
 }
 
 TEST(RealTerminals, TmuxShowsEveryCellAsLibvtermDoes) {
@@ -361,6 +379,7 @@ TEST(RealTerminals, GnuScreenShowsEveryCellAsLibvtermDoes) {
     o.args = {"-U", "-c", dir / "screenrc", "-S", "borvante", "sh", "-c", Command(run, args)};
     o.env["SCREENDIR"] = sockets;
     TermSession outer(o);
+    const Finally quit{[&] { RunTool({"/usr/bin/screen", "-S", "borvante", "-X", "quit"}, {}, {"SCREENDIR=" + sockets}); }};
     const std::string copy = dir / "hardcopy";
     auto capture = [&] {
       outer.Pump();  // screen must not stall on its own terminal
@@ -374,8 +393,7 @@ TEST(RealTerminals, GnuScreenShowsEveryCellAsLibvtermDoes) {
       outer.Pump();
       ExpectScreen(capture, AsHardcopy(want[i]), false, kWhat[i]);
     }
-    EXPECT_EQ(run.Read("status").value_or(""), "0\n");
-    RunTool({"/usr/bin/screen", "-S", "borvante", "-X", "quit"}, {}, {"SCREENDIR=" + sockets});
+    EXPECT_EQ(ExitCode(run), "0\n");
   }
 }
 
