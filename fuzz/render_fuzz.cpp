@@ -78,6 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   PickSize(in, o.cols, o.rows);
   o.sizeReported = in.ConsumeBool();
+  // A terminal whose only bottom cell would scroll cannot show it: 2 columns at least.
+  const int minCols = o.caps.am && !o.caps.xenl ? 2 : 1;
+  o.cols = std::max(o.cols, minCols);
 
   platform::ScreenRenderer r(o);
   testing_support::TermModel t(o.cols, o.rows, o.caps.bce);
@@ -122,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 5:  // the terminal changes size
           PickSize(in, o.cols, o.rows);
+          o.cols = std::max(o.cols, minCols);
           o.sizeReported = in.ConsumeBool();
           r.Resize(o.cols, o.rows, o.sizeReported);
           t.Resize(o.cols, o.rows);
@@ -139,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     t.Feed(r.Update(s));
     const std::optional<std::string> wrong = testing_support::FirstMismatch(t, s, o);
     if (wrong) {
-      std::fprintf(stderr, "%s\n", wrong->c_str());
+      std::fprintf(stderr, "%s (terminal %dx%d)\n", wrong->c_str(), o.cols, o.rows);
       fuzzing::Fail("the terminal does not show the buffer");
     }
     FUZZ_CHECK(t.bells == bells);

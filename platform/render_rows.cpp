@@ -20,7 +20,7 @@ void ScreenRenderer::PenFor(std::string& out, uint8_t ch, Pen need) {
 // it without a scroll.
 void ScreenRenderer::DrawCorner(std::string& out, int row, const RowLooks& wanted, const Screen& screen) {
   const int last = opt_.cols - 1;
-  if (!opt_.caps.ich) return;
+  if (!opt_.caps.ich || last < 1) return;
   out += MoveTo(row, last - 1, screen, true);
   const uint8_t corner = CharAt(screen, row, last), before = CharAt(screen, row, last - 1);
   PenFor(out, corner, wanted[last].pen);
@@ -79,7 +79,7 @@ void ScreenRenderer::DrawRow(std::string& out, int row, const Screen& screen) {
     Term().cursor.col = at;
   };
   // The terminal's bottom-right cell, where a glyph would scroll, is drawn apart.
-  const bool corner = CornerScrolls() && row == opt_.rows - 1 && VisibleCols() == opt_.cols && opt_.cols >= 2;
+  const bool corner = CornerScrolls() && row == opt_.rows - 1 && VisibleCols() == opt_.cols && opt_.cols > 0;
   const int cols = corner ? VisibleCols() - 1 : VisibleCols();
   const RowLooks wanted = WantedRow(screen, row);
   for (int c = 0; c < cols;) {
