@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The program inside real terminal emulators, beside libvterm: tmux (its own TERM, and
-// xterm-256color forced, as many users set it, and ansi) and GNU screen, their screens
-// read with capture-pane and hardcopy; and pyte, a second model, fed the bytes the
-// program sent. Each screen must equal libvterm's of the same run cell for cell: the
-// first screen, a typed text, the banner (with and without shadow), the box again and
-// the end. libvterm repeats any character, tmux and screen only ASCII, so a repeated
-// block or frame character shows as holes here.
+// xterm-256color forced, as many users set it, and ansi) and GNU screen (its own TERM and
+// xterm-256color), their screens read with capture-pane and hardcopy, and what screen
+// draws on its own terminal; and pyte, a second model, fed the bytes the program sent.
+// Each screen must equal libvterm's of the same run cell for cell: the first screen, a
+// typed text, the banner (with and without shadow), the box again and the end. libvterm
+// repeats any character, tmux only ASCII and screen none, so a repeated block or frame
+// character shows as holes here.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -290,10 +291,10 @@ void ExpectScreen(const std::function<Snapshot()>& capture, const Snapshot& want
 }
 
 // The program's command inside an emulator: it runs in `dir` with the environment the
-// harness gives it (the emulator's TERM kept), and the shell then keeps the window open
+// harness gives it (the emulator's TERM and screen's STY kept), and the shell then keeps the window open
 // with the program's last screen, its exit code in the file "status".
 std::string Command(const ScratchDir& dir, const std::vector<std::string>& args) {
-  std::string cmd = "cd '" + dir.path() + "' && env -i TERM=\"$TERM\" LANG=C.UTF-8 HOME='" + dir.path() +
+  std::string cmd = "cd '" + dir.path() + "' && env -i TERM=\"$TERM\" STY=\"$STY\" LANG=C.UTF-8 HOME='" + dir.path() +
                     "' PATH=/usr/local/bin:/usr/bin:/bin XDG_DATA_DIRS='" + dir.path() + "/.xdg-data-dirs'";
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
     if (const char* v = std::getenv(name)) cmd += std::string(" ") + name + "='" + v + "'";
@@ -365,12 +366,17 @@ TEST(RealTerminals, TmuxShowsEveryCellAsLibvtermDoes) {
 
 TEST(RealTerminals, GnuScreenShowsEveryCellAsLibvtermDoes) {
   if (!Have("/usr/bin/screen")) GTEST_SKIP() << "GNU screen is not installed (scripts/deps.sh test)";
-  for (const bool shadow : {false, true}) {
-    SCOPED_TRACE(shadow ? "shadow" : "no shadow");
+  // Its own TERM, and xterm-256color set inside (screen has no REP at all).
+  const struct {
+    const char* term;
+    bool shadow;
+  } cases[] = {{"screen", false}, {"screen", true}, {"xterm-256color", true}};
+  for (const auto& [term, shadow] : cases) {
+    SCOPED_TRACE(std::string("TERM=") + term + (shadow ? ", shadow" : ""));
     const std::vector<std::string> args = shadow ? std::vector<std::string>{"/s"} : std::vector<std::string>{};
-    const std::vector<Snapshot> want = Reference("screen", args);
+    const std::vector<Snapshot> want = Reference(term, args);
     ScratchDir dir, run;
-    dir.Write("screenrc", "startup_message off\nhardstatus off\ndefutf8 on\nterm screen\n");
+    dir.Write("screenrc", std::string("startup_message off\nhardstatus off\ndefutf8 on\nterm ") + term + "\n");
     const std::string sockets = dir / "sockets";
     ASSERT_EQ(mkdir(sockets.c_str(), 0700), 0);
     // screen runs on the harness's terminal of 80 x 25, which gives it its size.
@@ -392,6 +398,8 @@ TEST(RealTerminals, GnuScreenShowsEveryCellAsLibvtermDoes) {
       if (!kKeys[i].empty()) outer.Send(kKeys[i]);
       outer.Pump();
       ExpectScreen(capture, AsHardcopy(want[i]), false, kWhat[i]);
+      // What screen draws on its own terminal, colours and all.
+      ExpectScreen([&] { outer.Pump(); return FromVterm(outer); }, want[i], true, kWhat[i]);
     }
     EXPECT_EQ(ExitCode(run), "0\n");
   }

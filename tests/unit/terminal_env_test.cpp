@@ -50,6 +50,18 @@ TEST(TerminalOptions, FromTheEnvironment) {
   }
 }
 
+// Inside GNU screen its entry's capabilities hold whatever TERM says: no REP, no bce.
+TEST(TerminalOptions, InsideGnuScreenNoRepeatNorBackgroundErase) {
+  const TermCaps xterm = ReadTermCaps("xterm-256color");
+  TerminalEnv env{"xterm-256color", "", false, "UTF-8", xterm};
+  EXPECT_TRUE(OptionsFor(env, 80, 25).caps.rep);
+  env.insideScreen = true;
+  const RenderOptions o = OptionsFor(env, 80, 25);
+  EXPECT_FALSE(o.caps.rep);
+  EXPECT_FALSE(o.caps.bce);
+  EXPECT_TRUE(o.caps.ech && o.caps.el && o.caps.ed);
+}
+
 // Sets an environment variable (nullptr: unsets it) and puts the old value back.
 class ScopedVar {
  public:
