@@ -2,7 +2,7 @@
 // The reference the bench holds the program's output to: the bytes a plain greedy encoder
 // sends to bring a terminal with xterm's capabilities (bce, ED, EL, ECH, REP, deferred
 // wrap) from one screen to the next. It writes each changed cell's glyph, repeats runs of
-// one glyph, erases stretches of one background, and takes the cheapest cursor moves and
+// one ASCII glyph (no other: tmux and screen repeat only ASCII), erases stretches of one background, and takes the cheapest cursor moves and
 // colour changes, looking one move ahead; an erase to the end of the screen is tried from
 // the start of each row and from each row's first change, and the shortest whole encoding
 // kept. The bench checks on libvterm that its bytes really give the screen. It knows
@@ -312,9 +312,11 @@ class Encoder {
     std::string written;
     for (int k = c; k < changedEnd; ++k) written += glyph;
     ways.push_back({written, changedEnd, true});
+    // Only an ASCII glyph is repeated: tmux, screen and most terminals repeat nothing else.
     // libvterm takes a repeat that stops short of the last column for one that reached it.
-    if (n >= 2 && last != cols - 1) ways.push_back({glyph + Csi1(n - 1, 'b'), last, true});
-    if (n >= 3 && last == cols - 1) ways.push_back({glyph + Csi1(n - 2, 'b') + glyph, last, true});
+    const bool repeats = glyph.size() == 1 && static_cast<unsigned char>(glyph[0]) < 0x80;
+    if (repeats && n >= 2 && last != cols - 1) ways.push_back({glyph + Csi1(n - 1, 'b'), last, true});
+    if (repeats && n >= 3 && last == cols - 1) ways.push_back({glyph + Csi1(n - 2, 'b') + glyph, last, true});
     if (blank && !want.reverse && !viaWrap) {  // an erase paints the pen's paper, never reversed
       ways.push_back({Csi1(n, 'X'), last, false});
       if (end == cols) ways.push_back({"\x1b[K", cols, false});

@@ -78,9 +78,10 @@ TEST(Encoder, EachChangeGivesTheScreenOnLibvterm) {
       // The rest with the cursor hidden while it is sent about and shown again (12 bytes).
       {"a whole screen to a background", "", "\x1b[44m\x1b[2J\x1b[H", 12 + 8},
       {"the rest of the screen from a row", "\x1b[41m\x1b[2J", "\x1b[5H\x1b[44m\x1b[J\x1b[H", 12 + 15},
-      {"a run of blocks", "", "\x1b[3;3H\x1b[37;40m" + std::string(kBlock) + "\x1b[19b\x1b[H", 12 + 23},
-      {"blocks up to the last column", "", "\x1b[3;61H\x1b[37;40m" + std::string(kBlock) + "\x1b[18b\x1b[H",
-       12 + 29},
+      {"a run of letters", "", "\x1b[3;3H\x1b[37;40mx\x1b[19b\x1b[H", 12 + 23},
+      {"letters up to the last column", "", "\x1b[3;61H\x1b[37;40mx\x1b[18b\x1b[H", 12 + 29},
+      // A glyph outside ASCII is written out: tmux and screen repeat only ASCII.
+      {"a run of blocks", "", "\x1b[3;3H\x1b[37;40m" + std::string(kBlock) + "\x1b[19b\x1b[H", 12 + 15 + 20 * 3},
       {"a stretch of blanks", "\x1b[41m\x1b[2J", "\x1b[7;20H\x1b[44m\x1b[30X\x1b[H", 12 + 20},
       {"rows of glyphs cleared", rows, "\x1b[0m\x1b[2J\x1b[H", 12 + 9},
       {"reverse video written, not erased", "", "\x1b[7m\x1b[5;5H          \x1b[m\x1b[H", 12 + 19},

@@ -64,6 +64,8 @@ struct Args {
   int runs = 15;
   bool strict = false;  // a failed target is a failed run
   bool startOnly = false;  // only the start-up figures, for quick comparisons while tuning
+  bool trafficOnly = false;  // only the terminal traffic, e.g. to compare TERMs
+  std::string term = "xterm-256color";  // the terminfo entry the traffic runs under
 };
 
 double MsOf(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -407,6 +409,7 @@ Traffic RunTraffic(const Args& a, bool shadow, bool underStrace) {
     o.env["LD_PRELOAD"] = a.shim;
   }
   if (shadow) o.args.push_back("/s");
+  o.term = a.term;
   o.env[bench::kShimFileVar] = counters.Path();
 
   Traffic t;
@@ -975,10 +978,12 @@ bool ParseArgs(int argc, char** argv, Args& a) {
     else if (k == "--runs") a.runs = std::stoi(value());
     else if (k == "--strict") a.strict = true;
     else if (k == "--start-only") a.startOnly = true;
+    else if (k == "--traffic-only") a.trafficOnly = true;
+    else if (k == "--term") a.term = value();
     else {
       std::fprintf(stderr,
                    "usage: %s [--bin PROGRAM] [--built-bin PROGRAM] [--shim SO] [--figlet PATH] [--time PATH] [--strace PATH|''] "
-                   "[--passes N] [--runs N] [--strict] [--start-only]\n",
+                   "[--passes N] [--runs N] [--strict] [--start-only] [--traffic-only] [--term NAME]\n",
                    argv[0]);
       return false;
     }
@@ -1010,7 +1015,7 @@ int Main(int argc, char** argv) {
   Traffic plain, shadow;
   TrafficSummary sum;
   if (!a.startOnly) {
-    std::printf("Terminal traffic: 80x25 pseudo-terminal, TERM=xterm-256color, LANG=C.UTF-8.\n");
+    std::printf("Terminal traffic: 80x25 pseudo-terminal, TERM=%s, LANG=C.UTF-8.\n", a.term.c_str());
     std::printf("Write calls counted in the program by the LD_PRELOAD shim; bytes read on the master side.\n");
     plain = RunTraffic(a, false, strace);
     shadow = RunTraffic(a, true, false);
@@ -1038,6 +1043,7 @@ int Main(int argc, char** argv) {
                   agree ? "agree" : "DISAGREE");
     }
     if (!agree) throw std::runtime_error("the write counts disagree: the traffic figures cannot be trusted");
+    if (a.trafficOnly) return 0;
   }
 
   std::printf("\nStart-up and memory (median of %d runs, the program and figlet taking turns; figlet's whole run "

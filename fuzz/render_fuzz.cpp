@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The renderer on random screens and random edits, in every option set: colour modes,
-// glyph modes, cursor dialects, capability sets (none, or any of bce, ed, el, ech, rep),
+// glyph modes, cursor dialects, capability sets (none, or any of bce, ed, el, ech, rep,
+// with or without am and xenl),
 // terminals smaller and larger than 80 x 25, sizes reported or guessed, resizes and lost
 // screens between updates. After each update the
 // strict terminal model fed the bytes shows the buffer, with nothing scrolled and the
@@ -68,14 +69,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o.cursor = in.ConsumeBool() ? platform::CursorDialect::kDecscusr : platform::CursorDialect::kLinux;
   if (in.ConsumeBool()) {  // a terminfo entry: xterm's and the console's sets come up most
     const uint8_t bits = in.ConsumeBool() ? (in.ConsumeBool() ? 0x1F : 0x0F) : in.ConsumeIntegral<uint8_t>();
+    // The last column too: am or xenl off. Where a glyph in the bottom-right cell would
+    // scroll, ICH is there: without it that cell stays as it is (a unit test has it).
+    const bool am = (bits & 32) == 0, xenl = (bits & 64) == 0;
     o.caps = platform::TermCaps{.entry = true, .bce = (bits & 1) != 0, .ed = (bits & 2) != 0,
-                                .el = (bits & 4) != 0, .ech = (bits & 8) != 0, .rep = (bits & 16) != 0};
+                                .el = (bits & 4) != 0, .ech = (bits & 8) != 0, .rep = (bits & 16) != 0,
+                                .am = am, .xenl = xenl, .ich = (bits & 128) != 0 || (am && !xenl)};
   }
   PickSize(in, o.cols, o.rows);
   o.sizeReported = in.ConsumeBool();
+  // A terminal whose only bottom cell would scroll cannot show it: 2 columns at least.
+  const int minCols = o.caps.am && !o.caps.xenl ? 2 : 1;
+  o.cols = std::max(o.cols, minCols);
 
   platform::ScreenRenderer r(o);
   testing_support::TermModel t(o.cols, o.rows, o.caps.bce);
+  t.SetMargin(o.caps.am, o.caps.xenl);
   platform::Screen s;
   if (in.ConsumeBool()) s.Fill(Attribute(in));
   t.Start(r.Start());
@@ -116,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 5:  // the terminal changes size
           PickSize(in, o.cols, o.rows);
+          o.cols = std::max(o.cols, minCols);
           o.sizeReported = in.ConsumeBool();
           r.Resize(o.cols, o.rows, o.sizeReported);
           t.Resize(o.cols, o.rows);
@@ -133,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     t.Feed(r.Update(s));
     const std::optional<std::string> wrong = testing_support::FirstMismatch(t, s, o);
     if (wrong) {
-      std::fprintf(stderr, "%s\n", wrong->c_str());
+      std::fprintf(stderr, "%s (terminal %dx%d)\n", wrong->c_str(), o.cols, o.rows);
       fuzzing::Fail("the terminal does not show the buffer");
     }
     FUZZ_CHECK(t.bells == bells);

@@ -102,6 +102,8 @@ Keystroke Interpret(Form form, std::string_view body, char final) {
       final = 'u';
       number = p.v[2][0];
     }
+  } else if (final == 'h') {  // st's Insert: CSI 4 h, never modified
+    if (p.count != 1) return 0;
   } else {
     if (form == Form::kSs3 && p.count == 1) {  // ESC O m X
       m = p.v[0][0];
@@ -116,6 +118,8 @@ Keystroke Interpret(Form form, std::string_view body, char final) {
   int sent = Modifiers(m, event);
   if (sent < 0) return 0;
   unsigned mods = static_cast<unsigned>(sent) | implied;
+  if (form == Form::kCsi && p.count == 0 && final != 'u' && final != '~')
+    if (const Sequence* s = Find(form, final, 0)) return Resolve(s->key, mods | s->mods);
   if (const Sequence* s = Find(form, final, number)) return Resolve(s->key, mods | s->mods);
   if (final == 'u') return CodePointKey(number, mods, shifted, text);
   return 0;
@@ -206,10 +210,11 @@ Unit Escape(std::string_view in, bool final) {
     case ']': case 'P': return String(in, final);
     case kEsc: {
       // ESC ESC: the first is Esc, unless a cursor or function key follows (rxvt's Alt
-      // with such a key, which the PC did not deliver).
+      // with such a key): a cursor key gives its plain code, as other Alt forms do; a
+      // function key gives nothing.
       if (in.size() > 2 && (in[2] == '[' || in[2] == 'O')) {
         Unit inner = Escape(in.substr(1), false);
-        if (inner.used) return {inner.used + 1, 0, inner.skip};
+        if (inner.used) return {inner.used + 1, CursorKey(inner.key) ? inner.key : Keystroke{0}, inner.skip};
       } else if (in.size() > 2) {
         return {1, 27};
       }

@@ -11,13 +11,14 @@
 namespace platform::keys {
 namespace {
 
-// Grey cursor and editing keys: Shift gives the plain code.
-constexpr KeyCodes Nav(Keystroke plain, Keystroke ctrl) { return {plain, plain, ctrl, 0}; }
-constexpr KeyCodes kUp = Nav(0x4800, 0), kDown = Nav(0x5000, 0);
-constexpr KeyCodes kLeft = Nav(0x4B00, 0x7300), kRight = Nav(0x4D00, 0x7400);
-constexpr KeyCodes kHome = Nav(0x4700, 0x7700), kEnd = Nav(0x4F00, 0x7500);
-constexpr KeyCodes kPgUp = Nav(0x4900, 0x8400), kPgDn = Nav(0x5100, 0x7600);
-constexpr KeyCodes kIns = Nav(0x5200, 0), kDel = Nav(0x5300, 0);
+// Grey cursor and editing keys: with Shift, Ctrl or Alt they give the plain code, so the
+// text box takes them however they were pressed.
+constexpr KeyCodes Nav(Keystroke plain) { return {plain, plain, plain, plain}; }
+constexpr KeyCodes kUp = Nav(0x4800), kDown = Nav(0x5000);
+constexpr KeyCodes kLeft = Nav(0x4B00), kRight = Nav(0x4D00);
+constexpr KeyCodes kHome = Nav(0x4700), kEnd = Nav(0x4F00);
+constexpr KeyCodes kPgUp = Nav(0x4900), kPgDn = Nav(0x5100);
+constexpr KeyCodes kIns = Nav(0x5200), kDel = Nav(0x5300);
 
 constexpr KeyCodes Fn(int n) {
   if (n == 11) return {0x8500, 0x8700, 0x8900, 0x8B00};
@@ -48,9 +49,16 @@ constexpr Sequence kSequences[] = {
     // Home and End: xterm, VTE, kitty (modified CSI 1;m H and CSI 1;m F).
     {Form::kCsi, 'H', 1, kHome, 0},
     {Form::kCsi, 'F', 1, kEnd, 0},
-    // F1-F4 modified, CSI 1;m P-S: xterm, VTE; kitty also sends them bare (CSI P).
+    // F1-F4 modified, CSI 1;m P-S: xterm, VTE; kitty's protocol sends them bare (CSI Q).
     // CSI r;c R is a cursor position report; Interpret tells the two apart.
     {Form::kCsi, 'P', 1, kF1, 0},
+    // A bare CSI P (number 0: no parameter at all) is st's Delete outside keypad transmit
+    // mode; kitty's bare F1 comes only with its protocol, which is never asked for.
+    {Form::kCsi, 'P', 0, kDel, 0},
+    // st outside keypad transmit mode: Insert CSI 4 h, Ctrl+Insert CSI L (also the ansi
+    // entry's Insert).
+    {Form::kCsi, 'h', 4, kIns, 0},
+    {Form::kCsi, 'L', 1, kIns, 0},
     {Form::kCsi, 'Q', 1, kF2, 0},
     {Form::kCsi, 'R', 1, kF3, 0},
     {Form::kCsi, 'S', 1, kF4, 0},
@@ -189,6 +197,12 @@ constexpr uint8_t kAltLetter[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x
 uint32_t UpCaseCodePoint(uint32_t c) { return c < 0x80 ? UpCase(static_cast<uint8_t>(c)) : c; }
 
 }  // namespace
+
+bool CursorKey(Keystroke k) {
+  for (const KeyCodes& nav : {kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel})
+    if (k == nav.plain) return true;
+  return false;
+}
 
 Keystroke Resolve(const KeyCodes& k, unsigned mods) {
   if (mods & kOther) return 0;

@@ -35,7 +35,11 @@ struct Sequence {
   unsigned mods;
 };
 
-// The table's entry for a normalised sequence; null when it lists none.
+// One of the grey cursor and editing keys (arrows, Home, End, PgUp, PgDn, Ins, Del).
+bool CursorKey(Keystroke k);
+
+// The table's entry for a normalised sequence; null when it lists none. A letter-final
+// CSI without any parameter is looked for as number 0 first.
 const Sequence* Find(Form form, char final, uint32_t number);
 
 // Alt with a character key, as the PC delivered it (Alt+A is 0x1E00); 0 for none.

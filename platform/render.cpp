@@ -174,7 +174,10 @@ bool ScreenRenderer::ErasesToEnd() const {
 // ---- the public steps ---------------------------------------------------------------
 
 std::string ScreenRenderer::Start() {
-  std::string out = "\x1b[0m";
+  // Keypad transmit mode, as curses programs set it: some terminals (st) send Delete and
+  // Insert as the VT220 keys only then.
+  std::string out = opt_.caps.smkx + "\x1b[0m";
+  keypadDue_ = false;
   if (opt_.rows > 0) {
     out += Cup(opt_.rows - 1, 0);
     out.append(static_cast<size_t>(opt_.rows), '\n');
@@ -204,143 +207,18 @@ void ScreenRenderer::Forget() {
   Term().sgr = Pen{};
   styleSent_ = {};
   cursorVisible_ = true;
-}
-
-int ScreenRenderer::DrawRun(std::string& out, int row, const RowLooks& wanted, int from, int changedEnd,
-                            int last, int end, const Screen& screen, bool mayErase) {
-  const uint8_t ch = CharAt(screen, row, from);
-  const Look want = wanted[from];
-  const bool blank = IsBlank(ch);
-  const Run run{.glyph = glyphBytes_[ch],
-                .from = from,
-                .changedEnd = changedEnd,
-                .last = last,
-                .end = end,
-                .termCols = opt_.cols,
-                .nextFollows = last == end && end < VisibleCols() && Shown(row, end) != wanted[end]};
-  // An erase paints the current background, never in reverse video (terminals differ on it).
-  const bool erases = mayErase && blank && !want.pen.reverse && opt_.caps.bce;
-  const RunDrawing way = CheapestRun(run, RunMeans{.repeat = opt_.caps.rep,
-                                                   .eraseChars = erases && opt_.caps.ech,
-                                                   .eraseLine = erases && end == VisibleCols() && ErasesToEdge()});
-  if (Shows(Term().sgr, ch) != want.pen) {
-    PenChange pen = ChangePen(want.pen, blank);
-    out += pen.bytes;
-    Term().sgr = pen.pen;
-  }
-  out += way.bytes;
-  for (int c = from; c < way.drawn; ++c) Shown(row, c) = want;
-  return way.cursor;
-}
-
-// The cells of one row that do not show as they should, left to right: each run of them
-// gets a move unless the cursor stands there, a colour change unless the pen draws it,
-// and its glyphs, a repeat or an erase.
-void ScreenRenderer::DrawRow(std::string& out, int row, const Screen& screen) {
-  // The column the cursor stands at in this row, -1 when elsewhere or unknown. Past the
-  // last visible column it never matches a cell; at the terminal's last column it means
-  // a pending wrap. A pending wrap from the row above puts the next glyph at column 0:
-  // until something is drawn here, that state stays as it is.
-  const bool viaWrap = Term().cursor.wrapPending && Term().cursor.row + 1 == row && row < opt_.rows;
-  int at = Term().cursor.known && Term().cursor.row == row ? Term().cursor.col : viaWrap ? 0 : -1;
-  bool wrapIn = viaWrap;
-  auto leave = [&] {
-    if (at < 0 || wrapIn) return;
-    Term().cursor.known = at < opt_.cols;
-    Term().cursor.wrapPending = !Term().cursor.known && opt_.sizeReported;
-    Term().cursor.row = row;
-    Term().cursor.col = at;
-  };
-  const int cols = VisibleCols();
-  const RowLooks wanted = WantedRow(screen, row);
-  for (int c = 0; c < cols;) {
-    const Look& want = wanted[c];
-    if (Shown(row, c) == want) {
-      ++c;
-      continue;
-    }
-    if (c != at) {
-      leave();
-      out += MoveTo(row, c, screen, true);
-      at = c;
-      wrapIn = false;
-    }
-    // The run of cells that want this look: those that need drawing one after the other,
-    // the last of them that needs it, and the unchanged ones that look so already.
-    int changedEnd = c + 1;
-    while (changedEnd < cols && wanted[changedEnd] == want && Shown(row, changedEnd) != want) ++changedEnd;
-    int end = changedEnd;
-    while (end < cols && wanted[end] == want) ++end;
-    int last = end;
-    while (Shown(row, last - 1) == want) --last;
-    at = DrawRun(out, row, wanted, c, changedEnd, last, end, screen, !wrapIn);
-    wrapIn = false;
-    c = std::max(at, c + 1);
-  }
-  leave();
-}
-
-std::optional<ScreenRenderer::EraseFrom> ScreenRenderer::BestErase(const Screen& screen) const {
-  // From the bottom up, what the erase from each row's start saves in each background: a
-  // cell that needs drawing now and is right after the erase saves its bytes, one that is
-  // right now and needs drawing after it costs them. Ties go to the higher row; a saving
-  // no larger than the erase's own bytes is none.
-  constexpr long kEraseBytes = 3;
-  constexpr int kPapers = 17;  // a pen's background: a colour + 1, or the default
-  std::array<long, kPapers> gain{};
-  std::optional<EraseFrom> best;
-  long bestGain = kEraseBytes + 1;
-  for (int r = VisibleRows() - 1; r >= 0; --r) {
-    long changed = 0, all = 0;
-    std::array<long, kPapers> blank{};
-    for (int c = 0; c < VisibleCols(); ++c) {
-      const Look want = WantAt(screen, r, c);
-      const long w = static_cast<long>(glyphBytes_[CharAt(screen, r, c)].size());
-      all += w;
-      if (Term().shown[r * kScreenCols + c] != want) changed += w;
-      if (want.glyph == ' ' && !want.pen.reverse) blank[want.pen.bg] += w;
-    }
-    for (int paper = 0; paper < kPapers; ++paper) {
-      gain[paper] += changed - (all - blank[paper]);
-      if (gain[paper] >= bestGain) {
-        bestGain = gain[paper];
-        const Pen pen{.bg = static_cast<uint8_t>(paper)};
-        best = EraseFrom{.row = r, .blank = Look{.glyph = ' ', .pen = pen}};
-      }
-    }
-  }
-  return best;
-}
-
-std::optional<std::string> ScreenRenderer::DrawRows(const Screen& screen,
-                                                    const std::array<bool, kScreenRows>& changed,
-                                                    const std::optional<EraseFrom>& erase, size_t limit) {
-  std::string out;
-  const int rows = VisibleRows(), cols = VisibleCols();
-  const int eraseRow = erase ? erase->row : rows;
-  for (int r = 0; r < rows; ++r) {
-    if (r == eraseRow) {
-      out += MoveTo(r, 0, screen, false);
-      if (Shows(Term().sgr, ' ') != erase->blank.pen) {
-        PenChange pen = ChangePen(erase->blank.pen, true);
-        out += pen.bytes;
-        Term().sgr = pen.pen;
-      }
-      out += "\x1b[J";
-      for (int e = r; e < rows; ++e)
-        for (int c = 0; c < cols; ++c) Shown(e, c) = erase->blank;
-    }
-    if (changed[r] || r >= eraseRow) DrawRow(out, r, screen);
-    if (out.size() > limit) return std::nullopt;
-  }
-  return out;
+  keypadDue_ = true;  // the reset took the keypad mode too
 }
 
 std::string ScreenRenderer::Update(Screen& screen) {
   std::string body;
   Term().moved = false;
+  if (keypadDue_) {
+    body = opt_.caps.smkx;
+    keypadDue_ = false;
+  }
   if (clear_) {
-    body = "\x1b[0m\x1b[H\x1b[2J";
+    body += "\x1b[0m\x1b[H\x1b[2J";
     Term().sgr = Pen{};
     Term().cursor = CursorAt{.known = true};
     Term().moved = true;
@@ -438,11 +316,12 @@ std::string ScreenRenderer::Finish(const Screen& screen) {
   }
   out += kShow;
   cursorVisible_ = true;
+  out += opt_.caps.rmkx;
   return out;
 }
 
 std::string ScreenRenderer::ResetSequence() const {
-  return "\x1b[0m" + std::string(DefaultCursorStyle(opt_.cursor)) + std::string(kShow);
+  return "\x1b[0m" + std::string(DefaultCursorStyle(opt_.cursor)) + std::string(kShow) + opt_.caps.rmkx;
 }
 
 }  // namespace platform

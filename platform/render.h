@@ -45,13 +45,15 @@ class ScreenRenderer {
 
   const RenderOptions& Options() const { return opt_; }
 
-  // Sent once at start: the terminal's lines go up into its scrollback (nothing is
-  // erased), the cursor goes home, and the next update draws every cell.
+  // Sent once at start: keypad transmit mode on, the terminal's lines go up into its
+  // scrollback (nothing is erased), the cursor goes home, and the next update draws
+  // every cell.
   std::string Start();
   // The bytes that bring the terminal from what it shows to `screen`; consumes its bells.
   // Empty when nothing changed.
   std::string Update(Screen& screen);
-  // The end: colours reset, default cursor style, cursor visible at the console's cursor.
+  // The end: colours reset, default cursor style, cursor visible at the console's cursor,
+  // keypad transmit mode off.
   std::string Finish(const Screen& screen);
   // The terminal has a new size: the next update clears it and redraws everything.
   void Resize(int cols, int rows, bool reported = true);
@@ -127,6 +129,9 @@ class ScreenRenderer {
   // are marked as shown. `mayErase`: the cursor really stands at `from`.
   int DrawRun(std::string& out, int row, const RowLooks& want, int from, int changedEnd, int last,
               int end, const Screen& screen, bool mayErase);
+  // The SGR, if any, that makes the pen draw `ch` as `need` wants.
+  void PenFor(std::string& out, uint8_t ch, Pen need);
+  void DrawCorner(std::string& out, int row, const RowLooks& wanted, const Screen& screen);
   // The rows that changed, in reading order; with `erase`, everything from that row is
   // erased first and all rows from there are drawn. Nothing once the bytes are longer than
   // `limit`: a candidate is dropped as soon as it loses.
@@ -154,6 +159,8 @@ class ScreenRenderer {
   // Erasing paints the cells in the current background, and nothing beyond the buffer.
   bool ErasesToEdge() const;
   bool ErasesToEnd() const;
+  // A glyph in the terminal's bottom-right cell scrolls it: am without xenl.
+  bool CornerScrolls() const { return opt_.caps.am && !opt_.caps.xenl; }
 
   RenderOptions opt_;
 
@@ -177,6 +184,7 @@ class ScreenRenderer {
   bool drawnValid_ = false;
   bool clear_ = false;  // a resize happened: erase before the redraw
   bool cursorVisible_ = true;
+  bool keypadDue_ = false;  // keypad transmit mode is to be set again (after a reset)
   std::string_view styleSent_;  // the cursor style in force; empty = the terminal's default
 };
 

@@ -48,6 +48,7 @@ TerminalEnv TerminalEnv::FromProcess() {
   env.noColor = !EnvValue("NO_COLOR").empty();
   env.codeset = LocaleCodeset();
   env.caps = ReadTermCaps(env.term);
+  env.insideScreen = !EnvValue("STY").empty();
   return env;
 }
 
@@ -64,6 +65,10 @@ RenderOptions OptionsFor(const TerminalEnv& env, int cols, int rows) {
   bool console = env.term == "linux" || env.term.rfind("linux-", 0) == 0;
   o.cursor = console ? CursorDialect::kLinux : CursorDialect::kDecscusr;
   o.caps = env.caps;
+  if (env.insideScreen) {  // screen's own entry says so; xterm's, set inside it, does not
+    o.caps.rep = false;
+    o.caps.bce = false;
+  }
   o.cols = cols;
   o.rows = rows;
   return o;

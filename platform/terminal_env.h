@@ -19,6 +19,9 @@ struct TerminalEnv {
   bool noColor = false;   // NO_COLOR set and not empty
   std::string codeset;    // the locale's character set, nl_langinfo(CODESET)
   TermCaps caps;          // what TERM's terminfo entry says
+  // Inside GNU screen (STY set), whatever TERM says: it ignores REP and, unless told
+  // otherwise, erases in the default background.
+  bool insideScreen = false;
 
   // Reads the variables, the locale (LC_CTYPE from the environment; the process's own
   // locale is left as it was) and the terminfo entry of TERM.

@@ -5,11 +5,31 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cstring>
+
 namespace platform {
 
 namespace {
 
 bool Has(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1) && *s != '\0'; }
+
+// A string capability as bytes to send: its padding ($<5>) left out, for a terminal
+// that needs none at today's speeds. Empty when the entry has none.
+std::string Plain(const char* s) {
+  if (!Has(s)) return {};
+  std::string out;
+  for (const char* p = s; *p;) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* close = std::strchr(p, '>');
+      if (close) {
+        p = close + 1;
+        continue;
+      }
+    }
+    out += *p++;
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -28,6 +48,11 @@ TermCaps ReadTermCaps(const std::string& term) {
   caps.el = Has(clr_eol);
   caps.ech = Has(erase_chars);
   caps.rep = Has(repeat_char);
+  caps.am = auto_right_margin > 0;
+  caps.xenl = eat_newline_glitch > 0;
+  caps.ich = Has(parm_ich) || Has(insert_character);
+  caps.smkx = Plain(keypad_xmit);
+  caps.rmkx = Plain(keypad_local);
   del_curterm(cur_term);
   cur_term = nullptr;
   return caps;

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages a purpose needs and the machine lacks:
 #   scripts/deps.sh run        build and run the programs (make run, make install)
-#   scripts/deps.sh test       the test suite (make test): GoogleTest, libvterm, fonts, tools
+#   scripts/deps.sh test       the test suite (make test): GoogleTest, libvterm, fonts, tools,
+#                              tmux, GNU screen and pyte as real terminals
 #   scripts/deps.sh dev        sanitizer and fuzz builds (clang and its run-time)
 #   scripts/deps.sh fonts      regenerating the bundled fonts (scripts/make-fonts.sh)
 #   scripts/deps.sh bench      the benchmarks (make bench)
@@ -53,6 +54,9 @@ xfonts-base file:/usr/share/fonts/X11/misc/6x13.pcf.gz
 figlet cmd:figlet
 toilet cmd:toilet
 groff-base cmd:groff
+tmux cmd:tmux
+screen cmd:screen
+python3-pyte file:/usr/lib/python3/dist-packages/pyte/__init__.py
 EOF
       ;;
     dev) cat <<'EOF'

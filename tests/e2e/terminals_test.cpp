@@ -138,6 +138,7 @@ const char* TermOf(std::string_view families) {
   if (families.rfind("Linux console", 0) == 0) return "linux";
   if (families.rfind("screen/tmux", 0) == 0) return "screen-256color";
   if (families.rfind("kitty", 0) == 0) return "xterm-kitty";
+  if (families.rfind("st", 0) == 0) return "ansi";  // an entry without smkx
   return "xterm-256color";
 }
 
@@ -227,18 +228,25 @@ const KeyCase kKeys[] = {
     {"kitty keyboard protocol", "a", "\x1b[97u", Effect::kInsert, "a"},
     {"kitty keyboard protocol", "Shift+a", "\x1b[97:65;2u", Effect::kInsert, "A"},
     {"kitty keyboard protocol", "ñ", "\x1b[241u", Effect::kInsert, "ñ"},
-    // Keys without an effect in the box.
-    {"xterm, VTE, kitty, tmux (xterm-keys)", "Ctrl+Left", "\x1b[1;5D", Effect::kNone},
-    {"xterm, VTE, kitty", "Ctrl+Right", "\x1b[1;5C", Effect::kNone},
+    // Ctrl and Alt with a cursor key: the plain key.
+    {"xterm, VTE, kitty, tmux (xterm-keys)", "Ctrl+Left", "\x1b[1;5D", Effect::kLeft},
+    {"xterm, VTE, kitty", "Ctrl+Right", "\x1b[1;5C", Effect::kRight},
     {"xterm, VTE, kitty", "Ctrl+Up", "\x1b[1;5A", Effect::kNone},
-    {"xterm, VTE, kitty", "Ctrl+Home", "\x1b[1;5H", Effect::kNone},
-    {"xterm, VTE, kitty", "Ctrl+Del", "\x1b[3;5~", Effect::kNone},
-    {"xterm, VTE, kitty", "Alt+Left", "\x1b[1;3D", Effect::kNone},
+    {"xterm, VTE, kitty", "Alt+Home", "\x1b[1;3H", Effect::kHome},
+    {"xterm, VTE, kitty", "Ctrl+End", "\x1b[1;5F", Effect::kEnd},
+    {"xterm, VTE, kitty", "Ctrl+Del", "\x1b[3;5~", Effect::kDel},
+    {"xterm, VTE, kitty", "Alt+Left", "\x1b[1;3D", Effect::kLeft},
+    {"rxvt", "Ctrl+Left", "\x1bOd", Effect::kLeft},
+    {"rxvt", "Ctrl+Right", "\x1bOc", Effect::kRight},
+    {"rxvt", "Ctrl+Home", "\x1b[7^", Effect::kHome},
+    {"rxvt", "Ctrl+Del", "\x1b[3^", Effect::kDel},
+    {"rxvt", "Ctrl+Shift+End", "\x1b[8@", Effect::kEnd},
+    {"rxvt", "Alt+Left", "\x1b\x1b[D", Effect::kLeft},
+    // st outside keypad transmit mode (the program asks for it; an entry without smkx).
+    {"st", "Delete", "\x1b[P", Effect::kDel},
+    {"st", "Insert", "\x1b[4h", Effect::kNone},
+    // Keys without an effect in the box.
     {"xterm, kitty", "Super+Left", "\x1b[1;9D", Effect::kNone},
-    {"rxvt", "Ctrl+Left", "\x1bOd", Effect::kNone},
-    {"rxvt", "Ctrl+Home", "\x1b[7^", Effect::kNone},
-    {"rxvt", "Ctrl+Shift+End", "\x1b[8@", Effect::kNone},
-    {"rxvt", "Alt+Left", "\x1b\x1b[D", Effect::kNone},
     {"xterm, VTE, rxvt, Linux console, screen/tmux, kitty", "Ins", "\x1b[2~", Effect::kNone},
     {"xterm, VTE, rxvt, Linux console, screen/tmux, kitty", "PgUp", "\x1b[5~", Effect::kNone},
     {"xterm, VTE, rxvt, Linux console, screen/tmux, kitty", "PgDn", "\x1b[6~", Effect::kNone},
@@ -247,7 +255,7 @@ const KeyCase kKeys[] = {
     {"rxvt", "F1", "\x1b[11~", Effect::kNone},
     {"Linux console", "F1", "\x1b[[A", Effect::kNone},
     {"Linux console", "F5", "\x1b[[E", Effect::kNone},
-    {"kitty keyboard protocol", "F1", "\x1b[P", Effect::kNone},
+    {"kitty keyboard protocol", "F2", "\x1b[Q", Effect::kNone},
     {"kitty", "F3", "\x1b[13~", Effect::kNone},
     {"xterm, VTE, rxvt, screen/tmux, kitty", "F5", "\x1b[15~", Effect::kNone},
     {"xterm, VTE, rxvt, Linux console, screen/tmux, kitty", "F6", "\x1b[17~", Effect::kNone},
@@ -273,7 +281,7 @@ TEST(TerminalKeys, SequencesReadAByteAtATimeAreStillOneKey) {
   const KeyCase split[] = {
       {"xterm", "Home", "\x1b[H", Effect::kHome},
       {"xterm", "End (application)", "\x1bOF", Effect::kEnd},
-      {"xterm", "Ctrl+Left", "\x1b[1;5D", Effect::kNone},
+      {"xterm", "Ctrl+Left", "\x1b[1;5D", Effect::kLeft},
       {"xterm", "Alt+x", "\x1bx", Effect::kNone},
       {"rxvt", "Shift+Home", "\x1b[7$", Effect::kHome},
       {"Linux console", "F1", "\x1b[[A", Effect::kNone},

@@ -87,6 +87,10 @@ bool TermModel::NeedKnown(const char* what) {
 }
 
 void TermModel::Print(const std::string& glyph) {
+  if (!known_ && wrapPending_ && !am_) {
+    Error("glyph after the last column without am");
+    return;
+  }
   if (!known_ && wrapPending_) {
     if (row == rows_ - 1) {
       Error("wrap scrolled");
@@ -99,6 +103,10 @@ void TermModel::Print(const std::string& glyph) {
   }
   if (!known_) {
     Error("glyph at an unknown position");
+    return;
+  }
+  if (am_ && !xenl_ && !scrollOk_ && row == rows_ - 1 && col == cols_ - 1) {
+    Error("a glyph in the bottom-right cell scrolled (am without xenl)");
     return;
   }
   Cell& cell = grid_[row * cols_ + col];
@@ -151,6 +159,7 @@ size_t TermModel::Escape(const std::string& s, size_t i) {
     }
     return i + 2;
   }
+  if (s[i + 1] == '=' || s[i + 1] == '>') return i + 2;  // keypad application mode on, off
   if (s[i + 1] != '[') {
     Error("unknown escape");
     return i + 2;
@@ -172,6 +181,7 @@ void TermModel::Csi(const std::string& p, const std::string& inter, char f) {
   if (!inter.empty() || (!p.empty() && p[0] == '?')) {
     if (seq == "\x1b[?25l") visible = false;
     else if (seq == "\x1b[?25h") visible = true;
+    else if (seq == "\x1b[?1h" || seq == "\x1b[?1l") {}  // cursor keys mode
     else if (f == 'q' || f == 'c') cursorStyle = seq;
     else Error("unknown private sequence");
     return;
@@ -205,6 +215,7 @@ void TermModel::Csi(const std::string& p, const std::string& inter, char f) {
       if (NeedKnown("ECH")) Erase(row, col, std::min(cols_, col + arg(0, 1)));
       break;
     case 'b': Repeat(arg(0, 1)); break;
+    case '@': if (NeedKnown("ICH")) Insert(arg(0, 1)); break;
     case 'm': Sgr(n); break;
     default: Error("unknown CSI " + seq.substr(1));
   }
@@ -224,6 +235,10 @@ void TermModel::Repeat(int n) {
     Error("repeat without a glyph before it");
     return;
   }
+  if (static_cast<unsigned char>(previous_[0]) >= 0x80) {
+    Error("repeat of a glyph outside ASCII (tmux and screen repeat only ASCII)");
+    return;
+  }
   if (!known_) {
     Error("repeat after the last column");
     return;
@@ -237,6 +252,17 @@ void TermModel::Repeat(int n) {
     return;
   }
   for (int k = 0; k < n; ++k) Print(previous_);
+}
+
+// Blanks pushed in at the cursor; the row's last cells fall off. The cursor stays.
+void TermModel::Insert(int n) {
+  n = std::min(n, cols_ - col);
+  Cell* line = &grid_[row * cols_];
+  std::move_backward(line + col, line + cols_ - n, line + cols_);
+  for (int c = col; c < col + n; ++c) {
+    line[c] = Cell{};
+    if (bce_) line[c].bg = pen_.bg;
+  }
 }
 
 void TermModel::Sgr(const std::vector<int>& n) {

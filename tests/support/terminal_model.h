@@ -6,7 +6,10 @@
 // erase in reverse video (terminals differ on it), a repeat that does not follow a glyph
 // or runs past the row's end (libvterm stops there, xterm wraps). A glyph after the last
 // column wraps to the next row, as every such terminal does. Erases (ED, EL, ECH) paint
-// the current background with `bce`, the default background without it.
+// the current background with `bce`, the default background without it. A repeat takes
+// only an ASCII glyph, as tmux and screen do. An entry's last column is modelled too: with
+// am alone a glyph in the bottom-right cell scrolls, without am nothing wraps and a glyph
+// after the last column is an error; keypad transmit mode (DECCKM, DECKPAM) is accepted.
 #pragma once
 
 #include <optional>
@@ -27,6 +30,11 @@ class TermModel {
   };
 
   TermModel(int cols, int rows, bool bce = false) : bce_(bce) { Resize(cols, rows); }
+  // How the entry says the last column behaves (the default: am and xenl).
+  void SetMargin(bool am, bool xenl) {
+    am_ = am;
+    xenl_ = xenl;
+  }
 
   // Keeps the cells that still fit; the position is unknown afterwards.
   void Resize(int cols, int rows);
@@ -55,11 +63,13 @@ class TermModel {
   // Blanks the cells [from, to) of row `r` as an erase does.
   void Erase(int r, int from, int to);
   void Repeat(int n);
+  void Insert(int n);
 
   int cols_ = 0, rows_ = 0;
   bool scrollOk_ = false;
   bool wrapPending_ = false;  // just after a glyph in the last column
   bool bce_ = false;
+  bool am_ = true, xenl_ = true;
   std::string lastGlyph_;  // the glyph just printed; empty once anything else came
   std::string previous_;   // the glyph printed right before the sequence at hand
   std::vector<Cell> grid_;

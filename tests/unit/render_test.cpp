@@ -39,9 +39,15 @@ struct CapsCase {
   const char* name;
   TermCaps caps;
 };
-constexpr TermCaps kXtermCaps{.entry = true, .bce = true, .ed = true, .el = true, .ech = true, .rep = true};
-constexpr TermCaps kLinuxCaps{.entry = true, .bce = true, .ed = true, .el = true, .ech = true};
+const TermCaps kXtermCaps{.entry = true, .bce = true, .ed = true, .el = true, .ech = true, .rep = true};
+const TermCaps kLinuxCaps{.entry = true, .bce = true, .ed = true, .el = true, .ech = true};
 const CapsCase kCapsCases[] = {{"no capabilities", TermCaps{}}, {"xterm", kXtermCaps}, {"linux", kLinuxCaps}};
+// Entries whose last column differs: ansi's wraps at once (a glyph in the bottom-right cell
+// scrolls) and has ICH; one without am does not wrap at all.
+const TermCaps kAnsiCaps{.entry = true, .ed = true, .el = true, .ech = true, .rep = true, .xenl = false,
+                         .ich = true};
+const TermCaps kNoAmCaps{.entry = true, .bce = true, .ed = true, .el = true, .ech = true, .rep = true,
+                         .am = false, .xenl = false};
 
 TEST(ScreenRenderer, ColoursPerMode) {
   struct Case {
@@ -196,7 +202,7 @@ TEST_F(RendererDiff, BlocksAndBlanksInTurnShowAsTheyAre) {
 
 // Byte-exact updates from a screen of light grey blanks, in each capability set: with
 // bce a stretch of blanks in one background is erased (ECH, EL to the row's end, ED to
-// the screen's end) and a run of one glyph is repeated, where that is shorter; without,
+// the screen's end) and a run of one ASCII glyph is repeated, where that is shorter; without,
 // every cell is written.
 TEST(ScreenRenderer, ErasesAndRepeatsWhereTheTerminalHasThem) {
   struct Case {
@@ -208,9 +214,9 @@ TEST(ScreenRenderer, ErasesAndRepeatsWhereTheTerminalHasThem) {
     const char* xterm;
     const char* linux;  // bce and the erases, no repeat
   };
-  auto blocks = [](int row, int from, int to) {
+  auto glyphs = [](uint8_t ch, int row, int from, int to) {
     return [=](Screen& s) {
-      for (int c = from; c < to; ++c) s.Put(c, row, 0xDB, 0x07);
+      for (int c = from; c < to; ++c) s.Put(c, row, ch, 0x07);
       s.cursorRow = static_cast<uint8_t>(row);
       s.cursorCol = static_cast<uint8_t>(to);
     };
@@ -224,9 +230,8 @@ TEST(ScreenRenderer, ErasesAndRepeatsWhereTheTerminalHasThem) {
     };
   };
   const std::string block = "\xE2\x96\x88", eight(8 * 3, ' ');
-  std::string blocks8, blocks78;
+  std::string blocks8;
   for (int i = 0; i < 8; ++i) blocks8 += block;
-  for (int i = 0; i < 78; ++i) blocks78 += block;
   const std::string spaces30(30, ' '), spaces70(70, ' '), spaces90(90, ' ');
   const std::string rest = "\x1b[?25l\x1b[13H\x1b[44m" + std::string(13 * 80, ' ') + "\x1b[H\x1b[?25h";
   const std::string reversed = "\x1b[?25l\x1b[6;11H\x1b[7m" + spaces30 + "\x1b[H\x1b[?25h";
@@ -234,12 +239,16 @@ TEST(ScreenRenderer, ErasesAndRepeatsWhereTheTerminalHasThem) {
   const std::string tail = "\x1b[?25l\x1b[6;11H\x1b[44m" + spaces70 + "\x1b[H\x1b[?25h";
   const std::string mid = "\x1b[?25l\x1b[6;11H\x1b[44m" + spaces30 + "\x1b[H\x1b[?25h";
   const std::string wideTail = "\x1b[?25l\x1b[6;11H\x1b[44m" + spaces70 + "\x1b[H\x1b[?25h";
-  const std::string edge = "\x1b[?25l\n\n\n \x1b[37m" + blocks78 + "\x1b[?25h";
+  const std::string edge = "\x1b[?25l\n\n\n \x1b[37m" + std::string(78, 'Z') + "\x1b[?25h";
+  const std::string eightZs = "\x1b[?25l\n\n\n  \x1b[37m" + std::string(8, 'Z') + "\x1b[?25h";
   const Case cases[] = {
-      {"a run of blocks", blocks(3, 2, 10), 80, ColourMode::kAnsi16, eightBlocks.c_str(),
-       "\x1b[?25l\n\n\n  \x1b[37m\xE2\x96\x88\x1b[7b\x1b[?25h", eightBlocks.c_str()},
-      {"a repeat that would stop short of the last column", blocks(3, 1, 79), 80, ColourMode::kAnsi16,
-       edge.c_str(), "\x1b[?25l\n\n\n \x1b[37m\xE2\x96\x88\x1b[76b\xE2\x96\x88\x1b[?25h", edge.c_str()},
+      // A glyph outside ASCII is never repeated: tmux and screen would leave holes.
+      {"a run of blocks", glyphs(0xDB, 3, 2, 10), 80, ColourMode::kAnsi16, eightBlocks.c_str(),
+       eightBlocks.c_str(), eightBlocks.c_str()},
+      {"a run of letters", glyphs('Z', 3, 2, 10), 80, ColourMode::kAnsi16, eightZs.c_str(),
+       "\x1b[?25l\n\n\n  \x1b[37mZ\x1b[7b\x1b[?25h", eightZs.c_str()},
+      {"a repeat that would stop short of the last column", glyphs('Z', 3, 1, 79), 80, ColourMode::kAnsi16,
+       edge.c_str(), "\x1b[?25l\n\n\n \x1b[37mZ\x1b[76bZ\x1b[?25h", edge.c_str()},
       {"blanks in the middle of a row", blanks(5, 10, 5, 40, 0x17), 80, ColourMode::kAnsi16, mid.c_str(),
        "\x1b[?25l\x1b[6;11H\x1b[44m\x1b[30X\x1b[H\x1b[?25h", "\x1b[?25l\x1b[6;11H\x1b[44m\x1b[30X\x1b[H\x1b[?25h"},
       {"blanks to the row's end", blanks(5, 10, 6, 0, 0x17), 80, ColourMode::kAnsi16, tail.c_str(),
@@ -291,6 +300,54 @@ TEST_F(RendererDiff, BottomRightCellNeverScrolls) {
   EXPECT_TRUE(t.visible);
   EXPECT_EQ(t.row, 24);
   EXPECT_EQ(t.col, 0);
+}
+
+// Where a glyph in the bottom-right cell scrolls (am without xenl, TERM=ansi), it is
+// pushed into place by an inserted blank; without ICH it is left as the terminal has it.
+TEST(ScreenRenderer, BottomRightCellWhereTheEntryWrapsAtOnce) {
+  for (const bool ich : {true, false}) {
+    SCOPED_TRACE(ich ? "with ICH" : "without ICH");
+    RenderOptions o;
+    o.caps = kAnsiCaps;
+    o.caps.ich = ich;
+    ScreenRenderer r(o);
+    TermModel t(80, 25);
+    t.SetMargin(true, false);
+    Screen s;
+    for (int at = 0; at < 2000; ++at) s.Put(at % 80, at / 80, 'a' + at % 26, at % 3 ? 0x1F : 0x4E);
+    t.Start(r.Start());
+    const std::string out = r.Update(s);
+    t.Feed(out);
+    ASSERT_TRUE(t.errors.empty()) << t.errors.front();
+    if (ich) {
+      ExpectShows(t, s, o);
+      EXPECT_NE(out.find("\b\x1b[@"), std::string::npos);
+    } else {
+      EXPECT_EQ(t.At(79, 24).glyph, " ");  // as the start left it
+      for (int at = 0; at < 1999; ++at)
+        ASSERT_EQ(t.At(at % 80, at / 80).glyph, std::string(1, static_cast<char>('a' + at % 26))) << at;
+    }
+    EXPECT_EQ(r.Update(s), "");
+  }
+}
+
+// Keypad transmit mode goes on with the start and after a reset (a suspended program
+// resumed), and off at the end and in the emergency reset.
+TEST(ScreenRenderer, KeypadTransmitModeOnAtStartOffAtEveryEnd) {
+  RenderOptions o;
+  o.caps = kXtermCaps;
+  o.caps.smkx = "\x1b[?1h\x1b=";
+  o.caps.rmkx = "\x1b[?1l\x1b>";
+  ScreenRenderer r(o);
+  Screen s;
+  EXPECT_EQ(r.Start().rfind(o.caps.smkx, 0), 0u);
+  r.Update(s);
+  EXPECT_EQ(r.Update(s).find(o.caps.smkx), std::string::npos);
+  r.Forget();
+  EXPECT_NE(r.Update(s).find(o.caps.smkx), std::string::npos);
+  const std::string fin = r.Finish(s), reset = r.ResetSequence();
+  EXPECT_EQ(fin.substr(fin.size() - o.caps.rmkx.size()), o.caps.rmkx);
+  EXPECT_EQ(reset.substr(reset.size() - o.caps.rmkx.size()), o.caps.rmkx);
 }
 
 // After a glyph in the terminal's last column the next glyph wraps to the next row by
@@ -506,7 +563,10 @@ TEST(ScreenRenderer, RandomEditsKeepTheTerminalInStep) {
   const uint8_t attrs[] = {0x07, 0x1F, 0x4E, 0x70, 0x71, 0x8E, 0x17};
   std::mt19937 rng(1234);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  for (const CapsCase& caps : kCapsCases) {
+  std::vector<CapsCase> capsCases(std::begin(kCapsCases), std::end(kCapsCases));
+  capsCases.push_back({"ansi", kAnsiCaps});
+  capsCases.push_back({"no am", kNoAmCaps});
+  for (const CapsCase& caps : capsCases) {
     for (const Mode& m : modes) {
       SCOPED_TRACE(testing::Message() << caps.name << ", size " << m.cols << "x" << m.rows);
       RenderOptions o;
@@ -517,6 +577,7 @@ TEST(ScreenRenderer, RandomEditsKeepTheTerminalInStep) {
       o.rows = m.rows;
       ScreenRenderer r(o);
       TermModel t(m.cols, m.rows, caps.caps.bce);
+      t.SetMargin(caps.caps.am, caps.caps.xenl);
       Screen s;
       t.Start(r.Start());
       for (int step = 0; step < 300; ++step) {

@@ -50,6 +50,18 @@ TEST(TerminalOptions, FromTheEnvironment) {
   }
 }
 
+// Inside GNU screen its entry's capabilities hold whatever TERM says: no REP, no bce.
+TEST(TerminalOptions, InsideGnuScreenNoRepeatNorBackgroundErase) {
+  const TermCaps xterm = ReadTermCaps("xterm-256color");
+  TerminalEnv env{"xterm-256color", "", false, "UTF-8", xterm};
+  EXPECT_TRUE(OptionsFor(env, 80, 25).caps.rep);
+  env.insideScreen = true;
+  const RenderOptions o = OptionsFor(env, 80, 25);
+  EXPECT_FALSE(o.caps.rep);
+  EXPECT_FALSE(o.caps.bce);
+  EXPECT_TRUE(o.caps.ech && o.caps.el && o.caps.ed);
+}
+
 // Sets an environment variable (nullptr: unsets it) and puts the old value back.
 class ScopedVar {
  public:
@@ -117,20 +129,30 @@ TEST(TermCapsTest, EntriesSayWhatTheTerminalCanDo) {
   struct Case {
     const char* term;
     bool entry, addressing, bce;
+    bool am, xenl, ich;
+    const char* smkx;  // padding left out
+    const char* rmkx;
   } cases[] = {
-      {"xterm-256color", true, true, true},
-      {"linux", true, true, true},
-      {"screen", true, true, false},
-      {"tmux-256color", true, true, false},
-      {"dumb", true, false, false},
-      {"no-such-terminal-anywhere", false, true, false},
-      {"", false, true, false},
+      {"xterm-256color", true, true, true, true, true, true, "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+      {"linux", true, true, true, true, true, true, "", ""},
+      {"screen", true, true, false, true, true, true, "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+      {"tmux-256color", true, true, false, true, true, true, "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+      {"ansi", true, true, false, true, false, true, "", ""},
+      {"vt100", true, true, false, true, true, false, "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+      {"dumb", true, false, false, true, false, false, "", ""},
+      {"no-such-terminal-anywhere", false, true, false, true, true, false, "", ""},
+      {"", false, true, false, true, true, false, "", ""},
   };
   for (const Case& c : cases) {
     const platform::TermCaps caps = platform::ReadTermCaps(c.term);
     EXPECT_EQ(caps.entry, c.entry) << c.term;
     EXPECT_EQ(caps.cursorAddressing, c.addressing) << c.term;
     EXPECT_EQ(caps.bce, c.bce) << c.term;
+    EXPECT_EQ(caps.am, c.am) << c.term;
+    EXPECT_EQ(caps.xenl, c.xenl) << c.term;
+    EXPECT_EQ(caps.ich, c.ich) << c.term;
+    EXPECT_EQ(caps.smkx, c.smkx) << c.term;
+    EXPECT_EQ(caps.rmkx, c.rmkx) << c.term;
   }
   const platform::TermCaps xterm = platform::ReadTermCaps("xterm-256color");
   EXPECT_TRUE(xterm.ed && xterm.el && xterm.ech && xterm.rep);

@@ -933,10 +933,22 @@ testing::AssertionResult TermSession::ColoursReset() const {
   return Verdict("colours not reset:", problems);
 }
 
+testing::AssertionResult TermSession::KeypadRestored() const {
+  std::vector<std::string> problems;
+  // The last word on each mode in the output: the set form must not be it.
+  auto last = [&](std::string_view set, std::string_view reset) {
+    const size_t s = raw_.rfind(set), r = raw_.rfind(reset);
+    return s != std::string::npos && (r == std::string::npos || r < s);
+  };
+  if (last("\x1b[?1h", "\x1b[?1l")) problems.push_back("application cursor keys left on");
+  if (last("\x1b=", "\x1b>")) problems.push_back("application keypad left on");
+  return Verdict("keypad not restored:", problems);
+}
+
 testing::AssertionResult TermSession::TerminalSane() {
   if (!Reap()) return testing::AssertionFailure() << "the program is still running";
   std::string problems;
-  for (const auto& check : {TermiosRestored(), CursorRestored(), ColoursReset()})
+  for (const auto& check : {TermiosRestored(), CursorRestored(), ColoursReset(), KeypadRestored()})
     if (!check) problems += std::string("\n") + check.message();
   if (alt_screen_) problems += "\nleft in the alternate screen";
   if (problems.empty()) return testing::AssertionSuccess();

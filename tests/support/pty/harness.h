@@ -268,6 +268,8 @@ class TermSession {
   testing::AssertionResult CursorRestored() const;
   // Default colours, no bold/blink/reverse/underline left in the pen.
   testing::AssertionResult ColoursReset() const;
+  // Keypad transmit mode (DECCKM, DECKPAM), if the program set it, set back.
+  testing::AssertionResult KeypadRestored() const;
   // Ended, and all of the above, and not in the alternate screen.
   testing::AssertionResult TerminalSane();
 
