@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/progend.h"
-#include "platform/render.h"
+#include "platform/process/machine.h"
+#include "platform/process/progend.h"
+#include "platform/tty/render.h"
 #include "program/borvante.h"
 #include "tests/unit/test_support.h"
 

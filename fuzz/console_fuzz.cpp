@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/machine.h"
+#include "platform/process/machine.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "program/fontfile.h"
+#include "lettering/fontfile.h"
 #include "tools/fnt/fontconv.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/process/machine.h"
 #include "tests/support/scratch_dir.h"
 
 namespace fuzzing {

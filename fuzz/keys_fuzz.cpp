@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/keyboard.h"
+#include "platform/keys/keyboard.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/render.h"
-#include "platform/video.h"
+#include "platform/tty/render.h"
+#include "platform/screen/video.h"
 #include "tests/support/terminal_model.h"
 
 namespace {

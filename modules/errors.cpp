@@ -2,8 +2,8 @@
 // ERRORS: the exit procedure that draws the framed report, and its table of descriptions.
 #include "modules/errors.h"
 
-#include "platform/cp437.h"
-#include "platform/machine.h"
+#include "platform/text/cp437.h"
+#include "platform/process/machine.h"
 
 namespace errors {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/progend.h"
+#include "platform/process/progend.h"
 
 namespace errors {
 

@@ -2,7 +2,7 @@
 // PARACAJA: the double-line pieces and HacerCaja.
 #include "modules/paracaja.h"
 
-#include "platform/machine.h"
+#include "platform/process/machine.h"
 
 namespace paracaja {
 

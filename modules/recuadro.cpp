@@ -3,7 +3,7 @@
 #include "modules/recuadro.h"
 
 #include "modules/paracaja.h"
-#include "platform/machine.h"
+#include "platform/process/machine.h"
 
 namespace recuadro {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/progend.h"
+#include "platform/process/progend.h"
 
 namespace xstrings {
 

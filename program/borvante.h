@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "modules/recuadro.h"
-#include "platform/textfile.h"
-#include "platform/workfile.h"
-#include "program/fontfile.h"
+#include "platform/files/textfile.h"
+#include "platform/files/workfile.h"
+#include "lettering/fontfile.h"
 
 namespace borvante {
 

@@ -2,8 +2,8 @@
 #include "modules/errors.h"
 #include "modules/paracaja.h"
 #include "modules/recuadro.h"
-#include "platform/cp437.h"
-#include "platform/machine.h"
+#include "platform/text/cp437.h"
+#include "platform/process/machine.h"
 #include "program/borvante.h"
 
 namespace borvante {

@@ -2,11 +2,11 @@
 // LoadFont: the font searched for, then read into FONT and FontH.
 #include <algorithm>
 
-#include "platform/bytefile.h"
-#include "platform/machine.h"
+#include "platform/files/bytefile.h"
+#include "platform/process/machine.h"
 #include "program/borvante.h"
-#include "program/fontkind.h"
-#include "program/search.h"
+#include "lettering/fontkind.h"
+#include "lettering/search.h"
 #include "program/usage.h"
 
 namespace borvante {

@@ -8,18 +8,18 @@
 
 #include <cerrno>
 
-#include "platform/cp437.h"
-#include "platform/filelock.h"
-#include "platform/fdio.h"
-#include "platform/machine.h"
-#include "platform/names.h"
-#include "platform/wholefile.h"
-#include "platform/workfile.h"
+#include "platform/text/cp437.h"
+#include "platform/files/filelock.h"
+#include "platform/files/fdio.h"
+#include "platform/process/machine.h"
+#include "platform/files/names.h"
+#include "platform/files/wholefile.h"
+#include "platform/files/workfile.h"
 #include "program/borvante.h"
 #include "program/hardline.h"
 #include "program/msgcharset.h"
 #include "program/msginsert.h"
-#include "program/reasons.h"
+#include "platform/lang/reasons.h"
 
 namespace borvante {
 

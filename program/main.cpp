@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/fdio.h"
-#include "platform/machine.h"
-#include "platform/terminal.h"
-#include "platform/terminal_env.h"
+#include "platform/files/fdio.h"
+#include "platform/process/machine.h"
+#include "platform/tty/terminal.h"
+#include "platform/tty/terminal_env.h"
 #include "program/borvante.h"
 #include "program/usage.h"
 

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "platform/ascii.h"
-#include "platform/charset.h"
-#include "platform/cp437.h"
+#include "platform/text/ascii.h"
+#include "platform/tty/charset.h"
+#include "platform/text/cp437.h"
 
 namespace borvante {
 

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/fdio.h"
-#include "platform/filelock.h"
-#include "platform/names.h"
+#include "platform/files/fdio.h"
+#include "platform/files/filelock.h"
+#include "platform/files/names.h"
 #include "program/msgrewrite.h"
 
 namespace borvante {

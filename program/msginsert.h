@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/workfile.h"
+#include "platform/files/workfile.h"
 
 namespace borvante {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "platform/fdio.h"
+#include "platform/files/fdio.h"
 #include "program/msgfile.h"
 #include "program/msgtime.h"
 

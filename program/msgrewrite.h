@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/workfile.h"
+#include "platform/files/workfile.h"
 
 namespace borvante {
 

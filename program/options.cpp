@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "platform/ascii.h"
-#include "platform/cp437.h"
-#include "platform/machine.h"
+#include "platform/text/ascii.h"
+#include "platform/text/cp437.h"
+#include "platform/process/machine.h"
 #include "program/borvante.h"
-#include "program/cfgfile.h"
-#include "program/search.h"
+#include "lettering/cfgfile.h"
+#include "lettering/search.h"
 
 namespace borvante {
 

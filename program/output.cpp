@@ -2,9 +2,9 @@
 // The output file of a pass: BORVANTE.TXT, the /f file, standard output, or insertion
 // mode's work file. A pass whose banner cannot be stored goes on, as ever; the user is
 // told once the terminal is back.
-#include "platform/machine.h"
+#include "platform/process/machine.h"
 #include "program/borvante.h"
-#include "program/reasons.h"
+#include "platform/lang/reasons.h"
 
 namespace borvante {
 

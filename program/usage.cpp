@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "borvante_version.h"
-#include "program/reasons.h"
-#include "platform/ascii.h"
-#include "platform/runenv.h"
+#include "platform/lang/reasons.h"
+#include "platform/text/ascii.h"
+#include "platform/process/runenv.h"
 
 namespace borvante {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "program/codeset.h"
+#include "platform/lang/codeset.h"
 
 namespace borvante {
 

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/utf8.h"
+#include "platform/text/utf8.h"
 #include "tests/e2e/borvante_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/utf8.h"
+#include "platform/text/utf8.h"
 #include "tests/support/pty/harness.h"
 
 namespace e2e::terminals {

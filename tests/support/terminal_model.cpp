@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 
 namespace testing_support {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/render.h"
-#include "platform/video.h"
+#include "platform/tty/render.h"
+#include "platform/screen/video.h"
 
 namespace testing_support {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/ascii.h"
+#include "platform/text/ascii.h"
 
 #include <gtest/gtest.h>
 

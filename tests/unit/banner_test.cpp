@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Doit and DoubleWrite: the banner in the output file and on the screen.
-#include "program/banner.h"
+#include "lettering/banner.h"
 #include "program_support.h"
 
 using testing_support::ProgramTest;

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 #include "program_support.h"
 #include "tools/banner/encode.h"
 #include "tools/banner/lettering.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/bytefile.h"
+#include "platform/files/bytefile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

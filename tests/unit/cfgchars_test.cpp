@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "program/cfgfile.h"
+#include "lettering/cfgfile.h"
 #include "test_support.h"
 #include "tools/fnt/fontconv.h"
 

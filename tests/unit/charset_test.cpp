@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Input charset conversion: what the key decoder gets from a non-UTF-8 terminal.
-#include "platform/charset.h"
+#include "platform/tty/charset.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The console on the cell buffer: writes, wrap, scroll, the window, breaks and ReadKey.
 #include <gtest/gtest.h>
 
-#include "platform/progend.h"
+#include "platform/process/progend.h"
 #include "test_support.h"
 
 using testing_support::TestMachine;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/cursor_move.h"
+#include "platform/tty/cursor_move.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "modules/errors.h"
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 #include "test_support.h"
 
 using testing_support::TestMachine;

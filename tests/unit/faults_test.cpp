@@ -17,11 +17,11 @@
 #include <functional>
 #include <thread>
 
-#include "platform/cp437.h"
-#include "program/cfgfile.h"
-#include "program/fontfile.h"
+#include "platform/text/cp437.h"
+#include "lettering/cfgfile.h"
+#include "lettering/fontfile.h"
 #include "child_support.h"
-#include "program/reasons.h"
+#include "platform/lang/reasons.h"
 #include "program_support.h"
 #include "tests/file_size_limit.h"
 #include "tests/support/scoped_env.h"

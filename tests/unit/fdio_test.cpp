@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The retrying opens and reads: a signal that asks the program to stop ends them, any
 // other signal is retried.
-#include "platform/fdio.h"
+#include "platform/files/fdio.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "child_support.h"
-#include "platform/stop.h"
+#include "platform/process/stop.h"
 #include "test_support.h"
 
 namespace platform {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "program/fontfile.h"
-#include "program/search.h"
+#include "lettering/fontfile.h"
+#include "lettering/search.h"
 #include "test_support.h"
 #include "tools/fnt/fontconv.h"
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/utf8.h"
+#include "platform/text/cp437.h"
+#include "platform/text/utf8.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/fnt/fontconv.h"
 

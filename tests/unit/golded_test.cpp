@@ -12,10 +12,10 @@
 #include "tests/support/editor_readback.h"
 #include "tests/support/other_user.h"
 #include "tests/support/scoped_env.h"
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 #include "program/msgfile.h"
 #include "program/msgtime.h"
-#include "program/reasons.h"
+#include "platform/lang/reasons.h"
 #include "program_support.h"
 #include "tests/file_size_limit.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/keys/keyboard.h"
 
 using platform::KeyDecoder;
 using platform::Keystroke;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/names.h"
+#include "platform/files/names.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/textfile.h"
+#include "platform/files/textfile.h"
 #include "test_support.h"
 
 namespace platform {

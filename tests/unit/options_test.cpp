@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 #include "program_support.h"
 
 using testing_support::ProgramTest;

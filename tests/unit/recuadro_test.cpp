@@ -4,7 +4,7 @@
 
 #include "modules/paracaja.h"
 #include "modules/recuadro.h"
-#include "platform/progend.h"
+#include "platform/process/progend.h"
 #include "test_support.h"
 
 using recuadro::LIST;

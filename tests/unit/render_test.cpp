@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/render.h"
+#include "platform/tty/render.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/runenv.h"
+#include "platform/process/runenv.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "program/search.h"
+#include "lettering/search.h"
 #include "test_support.h"
 
 namespace platform {

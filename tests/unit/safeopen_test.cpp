@@ -14,9 +14,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/safeopen.h"
-#include "platform/textfile.h"
-#include "platform/wholefile.h"
+#include "platform/files/safeopen.h"
+#include "platform/files/textfile.h"
+#include "platform/files/wholefile.h"
 #include "test_support.h"
 #include "tests/support/other_user.h"
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The signal set: flags, the wake descriptor, and putting the old actions back.
-#include "platform/signals.h"
+#include "platform/tty/signals.h"
 
 #include <poll.h>
 
 #include <gtest/gtest.h>
 
-#include "platform/stop.h"
+#include "platform/process/stop.h"
 
 namespace platform {
 namespace {

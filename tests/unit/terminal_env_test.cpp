@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The terminal's environment and the render options it gives.
-#include "platform/terminal_env.h"
+#include "platform/tty/terminal_env.h"
 
 #include <gtest/gtest.h>
 

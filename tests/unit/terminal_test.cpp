@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The tty backend on a pseudo-terminal: modes, writes, waits, signals and suspend.
-#include "platform/terminal.h"
+#include "platform/tty/terminal.h"
 
 #include <fcntl.h>
 #include <linux/filter.h>

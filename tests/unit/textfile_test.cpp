@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/textfile.h"
+#include "platform/files/textfile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fdio.h"
-#include "platform/machine.h"
+#include "platform/files/fdio.h"
+#include "platform/process/machine.h"
 #include "child_support.h"
 #include "test_support.h"
 #include "tests/support/spare_pty.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "borvante_version.h"
-#include "platform/utf8.h"
-#include "program/reasons.h"
+#include "platform/text/utf8.h"
+#include "platform/lang/reasons.h"
 
 namespace {
 

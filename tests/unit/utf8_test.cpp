@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // UTF-8: the encoder at the bounds of each length, read back by the strict decoder.
-#include "platform/utf8.h"
+#include "platform/text/utf8.h"
 
 #include <gtest/gtest.h>
 

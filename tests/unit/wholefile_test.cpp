@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/wholefile.h"
+#include "platform/files/wholefile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/workfile.h"
+#include "platform/files/workfile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fdio.h"
+#include "platform/files/fdio.h"
 #include "tests/support/other_user.h"
 #include "test_support.h"
 

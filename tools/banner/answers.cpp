@@ -2,10 +2,10 @@
 #include "tools/banner/answers.h"
 
 #include "borvante_version.h"
-#include "platform/ascii.h"
-#include "program/fontfile.h"
-#include "program/fontkind.h"
-#include "program/search.h"
+#include "platform/text/ascii.h"
+#include "lettering/fontfile.h"
+#include "lettering/fontkind.h"
+#include "lettering/search.h"
 #include "tools/banner/run.h"
 #include "tools/fnt/fontlist.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/banner/encode.h"
 
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 
 namespace bannertool {
 

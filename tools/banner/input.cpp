@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/fdio.h"
+#include "platform/files/fdio.h"
 
 namespace bannertool {
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "program/banner.h"
+#include "lettering/banner.h"
 
 namespace bannertool {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "program/fontfile.h"
+#include "lettering/fontfile.h"
 
 namespace bannertool {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "program/banner.h"
+#include "lettering/banner.h"
 #include "tools/banner/lettering.h"
 
 namespace bannertool {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "program/fontfile.h"
+#include "lettering/fontfile.h"
 #include "tools/banner/encode.h"
 #include "tools/banner/sink.h"
 

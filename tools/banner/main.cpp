@@ -8,7 +8,7 @@
 #include <string>
 
 #include "borvante_version.h"
-#include "platform/fdio.h"
+#include "platform/files/fdio.h"
 #include "program/usage.h"
 #include "tools/banner/answers.h"
 #include "tools/banner/messages.h"

@@ -9,12 +9,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "program/cfgfile.h"
-#include "platform/names.h"
-#include "program/fontfile.h"
-#include "program/fontkind.h"
-#include "program/reasons.h"
-#include "program/search.h"
+#include "lettering/cfgfile.h"
+#include "platform/files/names.h"
+#include "lettering/fontfile.h"
+#include "lettering/fontkind.h"
+#include "platform/lang/reasons.h"
+#include "lettering/search.h"
 #include "tools/banner/input.h"
 #include "tools/banner/lettering.h"
 #include "tools/banner/longline.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/runenv.h"
+#include "platform/process/runenv.h"
 #include "tools/banner/messages.h"
 #include "tools/banner/options.h"
 

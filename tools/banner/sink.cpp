@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "platform/fdio.h"
+#include "platform/files/fdio.h"
 
 namespace bannertool {
 

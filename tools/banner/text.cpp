@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/banner/text.h"
 
-#include "platform/cp437.h"
-#include "platform/utf8.h"
+#include "platform/text/cp437.h"
+#include "platform/text/utf8.h"
 
 namespace bannertool {
 

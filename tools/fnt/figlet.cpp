@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 
 namespace fontconv {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "program/banner.h"
+#include "lettering/banner.h"
 
 namespace fontconv {
 

@@ -11,12 +11,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/ascii.h"
-#include "platform/cp437.h"
-#include "platform/safeopen.h"
-#include "program/reasons.h"
-#include "platform/wholefile.h"
-#include "program/fontfile.h"
+#include "platform/text/ascii.h"
+#include "platform/text/cp437.h"
+#include "platform/files/safeopen.h"
+#include "platform/lang/reasons.h"
+#include "platform/files/wholefile.h"
+#include "lettering/fontfile.h"
 
 namespace fontconv {
 

@@ -9,10 +9,10 @@
 #include <set>
 #include <utility>
 
-#include "platform/ascii.h"
-#include "platform/names.h"
-#include "program/fontfile.h"
-#include "program/search.h"
+#include "platform/text/ascii.h"
+#include "platform/files/names.h"
+#include "lettering/fontfile.h"
+#include "lettering/search.h"
 #include "tools/fnt/shown.h"
 
 namespace fontpreview {

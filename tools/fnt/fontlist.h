@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/runenv.h"
-#include "program/banner.h"
+#include "platform/process/runenv.h"
+#include "lettering/banner.h"
 #include "tools/fnt/preview.h"
 
 namespace fontpreview {

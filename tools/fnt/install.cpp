@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/ascii.h"
-#include "platform/names.h"
-#include "platform/wholefile.h"
-#include "program/fontfile.h"
-#include "program/search.h"
+#include "platform/text/ascii.h"
+#include "platform/files/names.h"
+#include "platform/files/wholefile.h"
+#include "lettering/fontfile.h"
+#include "lettering/search.h"
 #include "tools/fnt/fontconv.h"
 
 namespace fontconv {

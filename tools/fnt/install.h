@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/runenv.h"
+#include "platform/process/runenv.h"
 
 namespace fontconv {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "borvante_version.h"
-#include "platform/ascii.h"
-#include "platform/cp437.h"
-#include "platform/fdio.h"
-#include "program/search.h"
+#include "platform/text/ascii.h"
+#include "platform/text/cp437.h"
+#include "platform/files/fdio.h"
+#include "lettering/search.h"
 #include "program/usage.h"
 #include "tools/fnt/cfgchars.h"
 #include "tools/fnt/cli.h"

@@ -2,11 +2,11 @@
 // The font preview: a .FNT found and read as the program does, drawn in UTF-8.
 #include "tools/fnt/preview.h"
 
-#include "platform/cp437.h"
-#include "platform/runenv.h"
-#include "program/fontfile.h"
-#include "program/fontkind.h"
-#include "program/search.h"
+#include "platform/text/cp437.h"
+#include "platform/process/runenv.h"
+#include "lettering/fontfile.h"
+#include "lettering/fontkind.h"
+#include "lettering/search.h"
 #include "tools/fnt/shown.h"
 
 namespace fontpreview {

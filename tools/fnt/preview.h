@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "program/banner.h"
+#include "lettering/banner.h"
 
 namespace fontpreview {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/utf8.h"
+#include "platform/text/utf8.h"
 #include "tools/fnt/fontconv.h"
 
 namespace fontconv {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace fontconv {
 

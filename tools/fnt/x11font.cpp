@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/ascii.h"
-#include "platform/cp437.h"
+#include "platform/text/ascii.h"
+#include "platform/text/cp437.h"
 #include "tools/fnt/fontconv.h"
 
 namespace fontconv {

@@ -22,7 +22,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace fs = std::filesystem;
 

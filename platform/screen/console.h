@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+// Console services: the window, writes with their control characters, wrap and scroll,
+// and the key wait, all on the cell buffer.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/keys/keyboard.h"
+
+namespace platform {
+
+class Machine;
+
+class Console {
+ public:
+  explicit Console(Machine& m) : m_(m) {}
+
+  uint8_t TextAttr = 0x07;  // attribute of every cell a write, a clear or a scroll fills
+
+  // 1-based screen corners; puts the cursor at the top-left cell. Ignored when the
+  // rectangle is empty, has a 0 coordinate or leaves the screen.
+  void Window(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2);
+  void ClrScr();
+  void ClrEol();
+  // 1-based, relative to the window; a position outside the window is ignored.
+  void GotoXY(uint8_t x, uint8_t y);
+  uint8_t WhereX() const;
+  uint8_t WhereY() const;
+
+  void Write(std::string_view bytes);
+  void WriteChar(uint8_t c);
+  void WriteNum(long n);
+  void WriteLn(std::string_view bytes = {});
+
+  // Waits for one key press and consumes it whole; gives its key code.
+  uint16_t ReadKey();
+
+  // The window, 0-based and inclusive.
+  uint8_t winLeft = 0, winTop = 0, winRight = 79, winBottom = 24;
+
+ private:
+  // One byte at the cursor: CR, LF, BS and BEL act, any other is drawn; wraps after the
+  // window's right column.
+  void Put(uint8_t c);
+  static bool Acts(uint8_t c);  // CR, LF, BS or BEL: Put does something else than draw it
+  // One row down; below the window's bottom row the window scrolls up instead.
+  void LineFeed();
+  Machine& m_;
+};
+
+}  // namespace platform

@@ -1,8 +1,0 @@
-// SPDX-License-Identifier: MIT
-#include "platform/stop.h"
-
-namespace platform {
-
-volatile std::sig_atomic_t g_pendingStop = kNoStop;
-
-}  // namespace platform
