@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "program/msgcharset.h"
 
+#include "platform/lang/codeset.h"
+
 #include <iconv.h>
 
 #include <cstdlib>
@@ -41,18 +43,6 @@ std::string Through(iconv_t cd, std::string_view utf8) {
 
 }  // namespace
 
-std::string LocaleCodeset() {
-  std::string_view locale;
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    locale = Variable(name);
-    if (!locale.empty()) break;
-  }
-  const size_t dot = locale.find('.');
-  if (dot == std::string_view::npos) return {};
-  const std::string_view codeset = locale.substr(dot + 1);
-  return std::string(codeset.substr(0, codeset.find('@')));
-}
-
 RowCharset::RowCharset(std::string_view codeset) {
   if (IsCp437(codeset)) return;
   if (platform::IsUtf8(codeset)) {
@@ -73,7 +63,7 @@ RowCharset::RowCharset(std::string_view codeset) {
 RowCharset RowCharset::ForEditor(bool utf8) {
   if (utf8) return RowCharset("UTF-8");
   const std::string_view forced = Variable(kCharsetVariable);
-  return RowCharset(forced.empty() ? LocaleCodeset() : std::string(forced));
+  return RowCharset(forced.empty() ? LocaleCodesetName() : std::string(forced));
 }
 
 std::string RowCharset::Convert(std::string_view cp437) const {

@@ -13,9 +13,6 @@ namespace borvante {
 // The variable that forces the rows' charset (a codeset name, as after the dot of a locale).
 inline constexpr const char* kCharsetVariable = "BORVANTE_CHARSET";
 
-// The locale's codeset as the editor derives it: the part after the dot of the first of
-// LC_ALL, LC_CTYPE and LANG that is set, without a "@modifier"; empty when it names none.
-std::string LocaleCodeset();
 
 class RowCharset {
  public:

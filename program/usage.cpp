@@ -116,46 +116,7 @@ CommandLineRequest ReadRequest(const std::vector<std::string>& args) {
 
 namespace {
 
-// The language the variables name, gettext's way: LANGUAGE's first Spanish or English
-// entry, else the first non-empty of the locale's. Empty for none (C, POSIX).
-std::string_view ChosenLanguage(std::string_view language, std::string_view lcAll, std::string_view lcMessages,
-                                std::string_view lang) {
-  while (!language.empty()) {
-    const size_t colon = language.find(':');
-    const std::string_view entry = language.substr(0, colon);
-    if (StartsWith(entry, "es") || StartsWith(entry, "en")) return entry;
-    language.remove_prefix(colon == std::string_view::npos ? language.size() : colon + 1);
-  }
-  for (std::string_view v : {lcAll, lcMessages, lang}) {
-    if (v.empty()) continue;
-    if (v == "C" || v == "POSIX" || StartsWith(v, "C.") || StartsWith(v, "POSIX.")) return {};
-    return v;
-  }
-  return {};
-}
-
 }  // namespace
-
-bool SpanishMessages(std::string_view language, std::string_view lcAll, std::string_view lcMessages,
-                     std::string_view lang) {
-  return StartsWith(ChosenLanguage(language, lcAll, lcMessages, lang), "es");
-}
-
-bool ProgramSpeaksSpanish(std::string_view language, std::string_view lcAll, std::string_view lcMessages,
-                          std::string_view lang) {
-  const std::string_view chosen = ChosenLanguage(language, lcAll, lcMessages, lang);
-  return chosen.empty() || StartsWith(chosen, "es");
-}
-
-bool SpanishMessages() {
-  return SpanishMessages(platform::EnvValue("LANGUAGE"), platform::EnvValue("LC_ALL"), platform::EnvValue("LC_MESSAGES"),
-                         platform::EnvValue("LANG"));
-}
-
-bool ProgramSpeaksSpanish() {
-  return ProgramSpeaksSpanish(platform::EnvValue("LANGUAGE"), platform::EnvValue("LC_ALL"),
-                              platform::EnvValue("LC_MESSAGES"), platform::EnvValue("LANG"));
-}
 
 std::vector<std::string> IgnoredArguments(const std::vector<std::string>& args) {
   std::vector<std::string> ignored;
@@ -209,7 +170,7 @@ int Answer(const CommandLineRequest& request, bool spanish, std::string_view dat
     std::fflush(err);
     return 2;
   }
-  const std::string text = request.request == Request::kHelp ? InLocaleCodeset(UsageText(spanish, dataDir)) : VersionText();
+  const std::string text = request.request == Request::kHelp ? InMessageCodeset(UsageText(spanish, dataDir)) : VersionText();
   errno = 0;
   const bool written = std::fputs(text.c_str(), out) >= 0 && std::fflush(out) == 0;
   if (written) return 0;

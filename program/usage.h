@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/lang/codeset.h"
+#include "platform/lang/language.h"
 
 namespace borvante {
 
@@ -23,18 +24,6 @@ struct CommandLineRequest {
 // "--" decides; without one the program runs. "/h" is the program's own help screen.
 CommandLineRequest ReadRequest(const std::vector<std::string>& args);
 
-// The messages' language as gettext picks it: LANGUAGE (a list such as "fr:es:en", its
-// first Spanish or English entry), else the first non-empty of LC_ALL, LC_MESSAGES and
-// LANG. Spanish when that starts with "es".
-bool SpanishMessages(std::string_view language, std::string_view lcAll, std::string_view lcMessages,
-                     std::string_view lang);
-// The same from the environment.
-bool SpanishMessages();
-// The program's own failure lines: Spanish, its language, unless the same variables
-// name another language (C and POSIX name none).
-bool ProgramSpeaksSpanish(std::string_view language, std::string_view lcAll, std::string_view lcMessages,
-                          std::string_view lang);
-bool ProgramSpeaksSpanish();
 
 // The arguments the program takes no notice of: all but /s, /u, /c..., /f... in any
 // case and a first /h.

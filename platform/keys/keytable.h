@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/keys/keyboard.h"
+#include "platform/keys/keycode.h"
 
 namespace platform::keys {
 

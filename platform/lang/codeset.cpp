@@ -35,7 +35,7 @@ constexpr const char* kLatin1InAscii[96] = {
 
 }  // namespace
 
-Codeset LocaleCodeset(std::string_view lcAll, std::string_view lcCtype, std::string_view lang) {
+Codeset MessageCodeset(std::string_view lcAll, std::string_view lcCtype, std::string_view lang) {
   std::string_view name;
   for (std::string_view v : {lcAll, lcCtype, lang})
     if (!v.empty()) {
@@ -55,8 +55,22 @@ Codeset LocaleCodeset(std::string_view lcAll, std::string_view lcCtype, std::str
   return Codeset::kAscii;
 }
 
-Codeset LocaleCodeset() {
-  return LocaleCodeset(platform::EnvValue("LC_ALL"), platform::EnvValue("LC_CTYPE"), platform::EnvValue("LANG"));
+std::string LocaleName() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
+    if (std::string v = platform::EnvValue(name); !v.empty()) return v;
+  return {};
+}
+
+std::string LocaleCodesetName() {
+  const std::string locale = LocaleName();
+  const size_t dot = locale.find('.');
+  if (dot == std::string::npos) return {};
+  const std::string codeset = locale.substr(dot + 1);
+  return codeset.substr(0, codeset.find('@'));
+}
+
+Codeset MessageCodeset() {
+  return MessageCodeset(platform::EnvValue("LC_ALL"), platform::EnvValue("LC_CTYPE"), platform::EnvValue("LANG"));
 }
 
 std::string InCodeset(std::string_view utf8, Codeset codeset) {
@@ -84,6 +98,6 @@ std::string InCodeset(std::string_view utf8, Codeset codeset) {
   return out;
 }
 
-std::string InLocaleCodeset(std::string_view utf8) { return InCodeset(utf8, LocaleCodeset()); }
+std::string InMessageCodeset(std::string_view utf8) { return InCodeset(utf8, MessageCodeset()); }
 
 }  // namespace borvante

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "program/usage.h"
+#include "platform/lang/language.h"
 
 namespace borvante {
 

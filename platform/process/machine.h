@@ -17,7 +17,7 @@
 
 namespace platform {
 
-class Machine {
+class Machine final : private BreakAndKeys {
  public:
   Machine();
   ~Machine();
@@ -25,7 +25,7 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   Screen screen;
-  Console crt{*this};
+  Console crt{screen, *this};
   ExitState exit;
   RunEnv run;  // arguments and the program's own file
   KeyInput* keys = nullptr;
@@ -44,12 +44,12 @@ class Machine {
   // int 16h function 00h: shows the screen, then waits for one keystroke. A pending
   // break or end request is acted upon before and after the wait. When a keystroke has
   // already come, the screen is left for the next wait that has to wait.
-  Keystroke WaitKey();
+  Keystroke WaitKey() override;
   // Shows the buffer on the display, if there is one.
   void Update();
   // Acts upon a pending Ctrl-C, SIGTERM or SIGHUP: ends the program with code 255. Every
   // console write asks, so the question is answered here without a call.
-  void CheckBreak() {
+  void CheckBreak() override {
     if (g_pendingStop != kNoStop && !ending) Stop();
   }
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/process/machine.h"
 
 namespace platform {
 
@@ -19,7 +18,7 @@ void Console::Window(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
 }
 
 void Console::ClrScr() {
-  Screen& s = m_.screen;
+  Screen& s = screen_;
   for (int row = winTop; row <= winBottom; ++row)
     for (int col = winLeft; col <= winRight; ++col) s.Put(col, row, ' ', TextAttr);
   s.cursorCol = winLeft;
@@ -27,7 +26,7 @@ void Console::ClrScr() {
 }
 
 void Console::ClrEol() {
-  Screen& s = m_.screen;
+  Screen& s = screen_;
   for (int col = s.cursorCol; col <= winRight; ++col) s.Put(col, s.cursorRow, ' ', TextAttr);
 }
 
@@ -36,16 +35,16 @@ void Console::GotoXY(uint8_t x, uint8_t y) {
   int col = winLeft + x - 1;
   int row = winTop + y - 1;
   if (col > winRight || row > winBottom) return;
-  m_.screen.cursorCol = static_cast<uint8_t>(col);
-  m_.screen.cursorRow = static_cast<uint8_t>(row);
+  screen_.cursorCol = static_cast<uint8_t>(col);
+  screen_.cursorRow = static_cast<uint8_t>(row);
 }
 
-uint8_t Console::WhereX() const { return static_cast<uint8_t>(m_.screen.cursorCol - winLeft + 1); }
+uint8_t Console::WhereX() const { return static_cast<uint8_t>(screen_.cursorCol - winLeft + 1); }
 
-uint8_t Console::WhereY() const { return static_cast<uint8_t>(m_.screen.cursorRow - winTop + 1); }
+uint8_t Console::WhereY() const { return static_cast<uint8_t>(screen_.cursorRow - winTop + 1); }
 
 void Console::LineFeed() {
-  Screen& s = m_.screen;
+  Screen& s = screen_;
   if (s.cursorRow < winBottom) {
     ++s.cursorRow;
     return;
@@ -75,7 +74,7 @@ void Console::LineFeed() {
 bool Console::Acts(uint8_t c) { return c == 0x0D || c == 0x0A || c == 0x08 || c == 0x07; }
 
 void Console::Put(uint8_t c) {
-  Screen& s = m_.screen;
+  Screen& s = screen_;
   switch (c) {
     case 0x0D:
       s.cursorCol = winLeft;
@@ -102,8 +101,8 @@ void Console::Put(uint8_t c) {
 }
 
 void Console::Write(std::string_view bytes) {
-  m_.CheckBreak();
-  Screen& s = m_.screen;
+  host_.CheckBreak();
+  Screen& s = screen_;
   const uint8_t attr = TextAttr;
   for (size_t i = 0; i < bytes.size();) {
     // A stretch of characters that are only drawn, up to the window's right column, goes
@@ -124,7 +123,7 @@ void Console::Write(std::string_view bytes) {
 }
 
 void Console::WriteChar(uint8_t c) {
-  m_.CheckBreak();
+  host_.CheckBreak();
   Put(c);
 }
 
@@ -137,9 +136,9 @@ void Console::WriteLn(std::string_view bytes) {
 }
 
 uint16_t Console::ReadKey() {
-  m_.CheckBreak();
+  host_.CheckBreak();
   // The whole key is consumed: an extended key leaves no second half behind.
-  return KeyCode(m_.WaitKey());
+  return KeyCode(host_.WaitKey());
 }
 
 }  // namespace platform

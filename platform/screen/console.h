@@ -6,15 +6,25 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/keys/keyboard.h"
+#include "platform/keys/keycode.h"
+#include "platform/screen/video.h"
 
 namespace platform {
 
-class Machine;
+// What the console asks of the machine it runs on: a pending break is acted upon before
+// every write and key wait, and a key wait shows the screen first.
+class BreakAndKeys {
+ public:
+  virtual void CheckBreak() = 0;
+  virtual Keystroke WaitKey() = 0;
+
+ protected:
+  ~BreakAndKeys() = default;
+};
 
 class Console {
  public:
-  explicit Console(Machine& m) : m_(m) {}
+  Console(Screen& screen, BreakAndKeys& host) : screen_(screen), host_(host) {}
 
   uint8_t TextAttr = 0x07;  // attribute of every cell a write, a clear or a scroll fills
 
@@ -46,7 +56,8 @@ class Console {
   static bool Acts(uint8_t c);  // CR, LF, BS or BEL: Put does something else than draw it
   // One row down; below the window's bottom row the window scrolls up instead.
   void LineFeed();
-  Machine& m_;
+  Screen& screen_;
+  BreakAndKeys& host_;
 };
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 // The terminal's environment read from the process, and the render options it implies.
 #include "platform/tty/terminal_env.h"
 
+#include "platform/lang/codeset.h"
+
 #include <langinfo.h>
 
 #include <clocale>
@@ -23,9 +25,7 @@ bool NamesUtf8(const std::string& name) {
 
 // The character set of the locale that LC_CTYPE takes from the environment.
 std::string LocaleCodeset() {
-  std::string name = EnvValue("LC_ALL");
-  if (name.empty()) name = EnvValue("LC_CTYPE");
-  if (name.empty()) name = EnvValue("LANG");
+  std::string name = borvante::LocaleName();
   // A name that says UTF-8 is UTF-8 whether or not the locale is installed (the terminal
   // goes by it too), so the locale need not be loaded for it.
   if (NamesUtf8(name)) return "UTF-8";

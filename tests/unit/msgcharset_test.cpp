@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "platform/lang/codeset.h"
 #include "program/msgcharset.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 
 #include "tests/support/scoped_env.h"
 
-using borvante::LocaleCodeset;
+using borvante::LocaleCodesetName;
 using borvante::RowCharset;
 using testing_support::ScopedEnv;
 
@@ -39,7 +40,7 @@ TEST(RowCharset, LocaleCodesetIsTheFirstSetVariablesPartAfterTheDot) {
       else
         env.Unset(name);
     }
-    EXPECT_EQ(LocaleCodeset(), c.codeset) << c.all.value_or("-") << " " << c.ctype.value_or("-") << " "
+    EXPECT_EQ(LocaleCodesetName(), c.codeset) << c.all.value_or("-") << " " << c.ctype.value_or("-") << " "
                                           << c.lang.value_or("-");
   }
 }

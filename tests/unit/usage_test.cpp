@@ -176,7 +176,7 @@ TEST(Codeset, TheLocalesCharacterSetAndTextsInIt) {
       {"", "", "POSIX", Codeset::kAscii},             {"", "", "ja_JP.eucJP", Codeset::kAscii},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(borvante::LocaleCodeset(c.all, c.ctype, c.lang), c.expected) << c.all << "|" << c.ctype << "|" << c.lang;
+    EXPECT_EQ(borvante::MessageCodeset(c.all, c.ctype, c.lang), c.expected) << c.all << "|" << c.ctype << "|" << c.lang;
 
   const std::string text = "Opción «▓█» ×";
   EXPECT_EQ(borvante::InCodeset(text, Codeset::kUtf8), text);

@@ -9,7 +9,7 @@
 
 #include "borvante_version.h"
 #include "platform/files/fdio.h"
-#include "program/usage.h"
+#include "platform/lang/codeset.h"
 #include "tools/banner/answers.h"
 #include "tools/banner/messages.h"
 #include "tools/banner/options.h"
@@ -21,7 +21,7 @@ int Main(int argc, char** argv, bannertool::Lang lang) {
   const bannertool::Parsed parsed = bannertool::ParseArgs(argc, argv, lang);
   switch (parsed.action) {
     case bannertool::Action::kHelp:
-      std::fputs(borvante::InLocaleCodeset(bannertool::Say(lang, bannertool::Msg::kUsage)).c_str(), stdout);
+      std::fputs(borvante::InMessageCodeset(bannertool::Say(lang, bannertool::Msg::kUsage)).c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
     case bannertool::Action::kVersion:
       std::fputs("borvante-banner " BORVANTE_PORT_VERSION "\n", stdout);
@@ -42,7 +42,7 @@ int Main(int argc, char** argv, bannertool::Lang lang) {
   } else {
     std::string out;
     if (parsed.action == bannertool::Action::kInfo)
-      out = borvante::InLocaleCodeset(bannertool::InfoText(parsed.options, lang, run, STDOUT_FILENO));
+      out = borvante::InMessageCodeset(bannertool::InfoText(parsed.options, lang, run, STDOUT_FILENO));
     else
       status = bannertool::ListFonts(lang, run, out, err);
     std::fputs(out.c_str(), stdout);

@@ -2,7 +2,7 @@
 #include "tools/banner/messages.h"
 
 
-#include "program/usage.h"
+#include "platform/lang/language.h"
 
 namespace bannertool {
 

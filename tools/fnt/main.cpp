@@ -17,7 +17,8 @@
 #include "platform/text/cp437.h"
 #include "platform/files/fdio.h"
 #include "lettering/search.h"
-#include "program/usage.h"
+#include "platform/lang/codeset.h"
+#include "platform/lang/language.h"
 #include "tools/fnt/cfgchars.h"
 #include "tools/fnt/cli.h"
 #include "tools/fnt/figlet.h"
@@ -195,7 +196,7 @@ int Main(int argc, char** argv) {
   }
   const Options& o = parsed.options;
   switch (o.mode) {
-    case fntcli::Mode::kHelp: return Print(borvante::InLocaleCodeset(fntcli::Usage(g_spanish)));
+    case fntcli::Mode::kHelp: return Print(borvante::InMessageCodeset(fntcli::Usage(g_spanish)));
     case fntcli::Mode::kVersion: return Print("borvante-fnt " BORVANTE_PORT_VERSION "\n");
     case fntcli::Mode::kConvert: return Convert(o);
     case fntcli::Mode::kInstall: return Install(o);
