@@ -165,6 +165,9 @@ TEST_F(Golded, EachFailureIsToldAsWhatHappened) {
   p = std::make_unique<borvante::Borvante>();
   ScratchDir::Write("golded.msg", kMessage);
   Collect(kBanners);
+  // The sanitizers check a virtual call's object the first time with a pipe of their own:
+  // the console's first write is made while descriptors are still to be had.
+  t.m.crt.Write("");
   std::vector<int> spent;
   for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) spent.push_back(fd);
   ASSERT_EQ(errno, EMFILE);
