@@ -67,7 +67,7 @@ SourceFont ParseX11Font(const std::vector<uint8_t>& data);
 long GlyphForCode(const SourceFont& font, uint8_t code);
 
 struct FntResult {
-  std::vector<uint8_t> bytes;    // 16 + 256 * height
+  std::vector<uint8_t> bytes;    // borvante::FntSize(height)
   std::vector<uint8_t> unmapped; // CP437 codes without a glyph (left empty); 0x00 never counts
 };
 

@@ -119,7 +119,7 @@ std::vector<InstalledFont> InstallFonts(const InstallRequest& request, const pla
     InstalledFont installed;
     installed.path = platform::ResolveName(dir + "/" + font.name);  // the spelling already there, if any
     installed.name = BaseName(installed.path);
-    installed.rows = static_cast<int>((font.bytes.size() - 16) / 256);
+    installed.rows = static_cast<int>(borvante::FntRows(static_cast<int64_t>(font.bytes.size())));
     installed.replaced = platform::IsFileEntry(installed.path);
     installed.unmapped = std::move(font.unmapped);
     installed.notes = std::move(font.notes);

@@ -68,12 +68,12 @@ LoadedFont LoadPreviewFont(std::string_view name, const std::string& program, bo
 
   font.rows = file.rows;
   font.glyphs = std::move(file.glyphs);
-  const int64_t rows = (int64_t{file.size} - 16) / 256;
+  const int64_t rows = borvante::FntRows(file.size);
   if (rows > borvante::kMaxFontRows)
     font.notes.push_back(font.path + (es ? ": caracteres de " : ": glyphs of ") + std::to_string(rows) +
                          (es ? " filas; BORVANTE se queda con las " : " rows; BORVANTE keeps the top ") +
                          std::to_string(borvante::kMaxFontRows) + (es ? " de arriba" : ""));
-  else if (const int64_t extra = file.size - 16 - 256 * rows; extra > 0)
+  else if (const int64_t extra = file.size - borvante::FntSize(rows); extra > 0)
     font.notes.push_back(font.path + (es ? ": los últimos " : ": the last ") + std::to_string(extra) +
                          (es ? " bytes siguen a los 256 caracteres y no se leen nunca"
                              : " bytes follow the 256 glyphs and are never read"));
