@@ -26,10 +26,6 @@ int TerminalWidth(int outFd);
 // The width the banners are cut and placed in: -w, -t, else DefaultWidth.
 int OutputWidth(const Options& options, int outFd);
 
-// The font file: in -d's directory first (a name without a directory part), then where
-// the program looks; empty when there is none.
-std::string FontPath(const Options& options, const platform::RunEnv& run);
-
 // -x resolved: the side the direction writes from.
 Justify JustifyFor(const Options& options);
 

@@ -4,9 +4,7 @@
 
 #include "platform/text/cp437.h"
 #include "platform/process/runenv.h"
-#include "lettering/fontfile.h"
-#include "lettering/fontkind.h"
-#include "lettering/search.h"
+#include "lettering/findfont.h"
 #include "tools/fnt/shown.h"
 
 namespace fontpreview {
@@ -43,21 +41,21 @@ std::string HexDigit(int v) { return std::string(1, "0123456789ABCDEF"[v & 15]);
 LoadedFont LoadPreviewFont(std::string_view name, const std::string& program, bool es) {
   platform::RunEnv run;
   run.programPath = program;
-  const std::string settled = borvante::SettledFontName(name);
+  borvante::FoundFont found = borvante::FindFont(name, run, borvante::ForeignFonts::kStop);
+  const std::string& settled = found.name;
   LoadedFont font;
-  font.path = borvante::SearchFor(settled, borvante::SearchKind::kFont, run);
-  if (font.path.empty()) {
+  font.path = found.path;
+  if (!found.Found()) {
     std::string after;
-    for (const std::string& dir : borvante::AfterPathDirs(borvante::SearchKind::kFont, run)) after += ", " + dir;
+    for (const std::string& dir : found.afterPath) after += ", " + dir;
     throw PreviewError(es ? "no se encuentra el font " + settled +
                                 " (buscado tal como se da, en el directorio actual, en el PATH" + after + ")"
                           : "font " + settled + " not found (looked for it as given, in the current directory, in PATH" +
                                 after + ")");
   }
 
-  if (const borvante::FontKind kind = borvante::KindOfFontFile(font.path); kind != borvante::FontKind::kFnt)
-    throw PreviewError(font.path + ": " + borvante::ForeignFontText(kind, es));
-  borvante::FontFile file = borvante::ReadFont(font.path);
+  if (found.kind != borvante::FontKind::kFnt) throw PreviewError(font.path + ": " + borvante::ForeignFontText(found.kind, es));
+  borvante::FontFile& file = found.font;
   if (!file.opened) throw PreviewError(font.path + (es ? ": no se puede abrir para leer" : ": cannot be opened for reading"));
   if (file.rows == 0)
     throw PreviewError(font.path + ": " + std::to_string(file.size) +
