@@ -18,7 +18,7 @@
 #include "platform/files/wholefile.h"
 #include "lettering/fontfile.h"
 
-namespace fontconv {
+namespace fnttool {
 
 void CheckGlyphHeight(long height) {
   const std::string h = std::to_string(height), most = std::to_string(borvante::kMaxFontRows);
@@ -214,4 +214,4 @@ std::vector<uint8_t> ConvertFiles(const std::vector<std::string>& sources, const
   return r.unmapped;
 }
 
-}  // namespace fontconv
+}  // namespace fnttool

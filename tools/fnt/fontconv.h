@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace fontconv {
+namespace fnttool {
 
 // Every failure: a message in English that names what is wrong with the input, and
 // mostly the same in Spanish.
@@ -102,4 +102,4 @@ std::vector<uint8_t> ConvertFiles(const std::vector<std::string>& sources, const
                                   std::string_view label = {}, std::vector<std::string>* notes = nullptr,
                                   bool spanish = false);
 
-}  // namespace fontconv
+}  // namespace fnttool

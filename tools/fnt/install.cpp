@@ -14,7 +14,7 @@
 #include "lettering/search.h"
 #include "tools/fnt/fontconv.h"
 
-namespace fontconv {
+namespace fnttool {
 namespace {
 
 bool IsFnt(const std::string& path) {
@@ -134,4 +134,4 @@ std::vector<InstalledFont> InstallFonts(const InstallRequest& request, const pla
   return done;
 }
 
-}  // namespace fontconv
+}  // namespace fnttool

@@ -12,7 +12,7 @@
 
 #include "lettering/banner.h"
 
-namespace fontpreview {
+namespace fnttool {
 
 // A font that cannot be previewed: not found, unreadable, too short. The message names it.
 class PreviewError : public std::runtime_error {
@@ -58,4 +58,4 @@ struct Request {
 // "borvante-fnt: "). 0 when shown; 1 on an error, with nothing in `out`.
 int RunPreview(const Request& request, std::string& out, std::string& err);
 
-}  // namespace fontpreview
+}  // namespace fnttool

@@ -9,7 +9,7 @@
 #include "platform/text/utf8.h"
 #include "tools/fnt/fontconv.h"
 
-namespace fontconv {
+namespace fnttool {
 
 using borvante::kPsf1Mark;
 using borvante::kPsf1HeaderSize;
@@ -194,4 +194,4 @@ SourceFont ParsePsf2(const std::vector<uint8_t>& d) {
   return f;
 }
 
-}  // namespace fontconv
+}  // namespace fnttool

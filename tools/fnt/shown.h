@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-namespace fontconv {
+namespace fnttool {
 
 // `text` with each control character (C0, DEL, C1), each byte of an invalid UTF-8
 // sequence and each backslash written out: \xHH, \\. The rest is unchanged.
 std::string Shown(std::string_view text);
 
-}  // namespace fontconv
+}  // namespace fnttool
