@@ -2,7 +2,7 @@
 // The converter's parsers (PSF1, PSF2, gzip, BDF and PCF through FreeType) and the .FNT
 // reader on any bytes. The first byte picks the way in; the rest is the file. A parser
 // fails only with FontError; a font it accepts builds a .FNT of 16 + 256 x height bytes
-// that ReadFont reads back glyph for glyph, and a raw .FNT reads as its size says.
+// that ReadFnt reads back glyph for glyph, and a raw .FNT reads as its size says.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -22,7 +22,7 @@ enum Route : uint8_t { kPsf1, kPsf2, kGzip, kX11, kFnt };
 // banner looks for it, and a glyph taller than the limit keeps its top rows.
 void CheckRawFnt(const uint8_t* data, size_t size) {
   fuzzing::PutFile("RAW.FNT", data, size);
-  const borvante::FontFile font = borvante::ReadFont(fuzzing::InSandbox("RAW.FNT"));
+  const borvante::FontFile font = borvante::ReadFnt(fuzzing::InSandbox("RAW.FNT"));
   const int64_t rows = (static_cast<int64_t>(size) - 16) / 256;  // toward zero
   const int height = static_cast<int>(std::clamp<int64_t>(rows, 0, borvante::kMaxFontRows));
   FUZZ_CHECK(font.opened);
@@ -48,7 +48,7 @@ void CheckBuilt(const fnttool::SourceFont& font) {
   FUZZ_CHECK(std::find(fnt.unmapped.begin(), fnt.unmapped.end(), 0) == fnt.unmapped.end());
 
   fuzzing::PutFile("BUILT.FNT", fnt.bytes.data(), fnt.bytes.size());
-  const borvante::FontFile back = borvante::ReadFont(fuzzing::InSandbox("BUILT.FNT"));
+  const borvante::FontFile back = borvante::ReadFnt(fuzzing::InSandbox("BUILT.FNT"));
   FUZZ_CHECK(back.rows == font.height);
   FUZZ_CHECK(std::equal(back.glyphs.begin(), back.glyphs.end(), fnt.bytes.begin() + 16, fnt.bytes.end()));
   for (int c = 0; c < 256; ++c) {
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case kX11: font = fnttool::ParseX11Font(file); break;
       case kGzip:  // through a file, as the converter reads every source
         fuzzing::PutFile("SOURCE.gz", file.data(), file.size());
-        font = fnttool::LoadFont(fuzzing::InSandbox("SOURCE.gz"));
+        font = fnttool::ReadSourceFont(fuzzing::InSandbox("SOURCE.gz"));
         break;
       default: font = fnttool::ParseFont(file); break;
     }

@@ -31,7 +31,7 @@ FoundFont FindFont(std::string_view name, const platform::RunEnv& run, ForeignFo
     return found;
   }
   if (foreign == ForeignFonts::kStop) found.kind = KindOfFontFile(found.path);
-  if (found.kind == FontKind::kFnt) found.font = ReadFont(found.path);
+  if (found.kind == FontKind::kFnt) found.font = ReadFnt(found.path);
   return found;
 }
 

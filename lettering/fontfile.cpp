@@ -17,7 +17,7 @@ std::string SettledFontName(std::string_view name) {
   return settled;
 }
 
-FontFile ReadFont(std::string_view path) {
+FontFile ReadFnt(std::string_view path) {
   FontFile font;
   platform::ByteFile F;
   font.opened = F.Reset(path);  // a file that won't open has size 0, so no rows

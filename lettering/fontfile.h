@@ -32,6 +32,6 @@ struct FontFile {
 // Reads the font at `path` (a name as the file services take it). The 16-byte header is
 // skipped; a glyph taller than kMaxFontRows keeps its top rows; what a short read leaves
 // out stays zero. Failures are not reported beyond `opened`.
-FontFile ReadFont(std::string_view path);
+FontFile ReadFnt(std::string_view path);
 
 }  // namespace borvante

@@ -44,7 +44,7 @@ class Install : public ::testing::Test {
   // Row r of character c in the font the program loads for the font option `name`.
   int Pixel(const std::string& name, char c, int r) {
     const std::string found = borvante::SearchFor(borvante::SettledFontName(name), borvante::SearchKind::kFont, run);
-    const borvante::FontFile font = borvante::ReadFont(found);
+    const borvante::FontFile font = borvante::ReadFnt(found);
     return font.rows == 0 ? -1 : font.glyphs[static_cast<uint8_t>(c) * static_cast<size_t>(font.rows) + r];
   }
 

@@ -127,17 +127,17 @@ TEST_F(Font, UnreadableFontGivesNoRows) {
 
 // The reader alone, with no machine current: any reach for the console or the program's
 // end would abort the test.
-TEST(ReadFont, WorksWithoutAMachine) {
+TEST(ReadFnt, WorksWithoutAMachine) {
   ScratchDir dir;
   ScratchDir::Write("LONG.FNT", MakeFont(2, Pattern) + std::string(100, '\x55'));
-  const borvante::FontFile font = borvante::ReadFont("long.fnt");  // names in any case
+  const borvante::FontFile font = borvante::ReadFnt("long.fnt");  // names in any case
   EXPECT_TRUE(font.opened);
   EXPECT_EQ(font.size, 16 + 512 + 100);
   EXPECT_EQ(font.rows, 2);
   ASSERT_EQ(font.glyphs.size(), 512u);
   EXPECT_EQ(font.glyphs[65 * 2 + 1], Pattern(65, 1));
 
-  const borvante::FontFile none = borvante::ReadFont("NONE.FNT");
+  const borvante::FontFile none = borvante::ReadFnt("NONE.FNT");
   EXPECT_FALSE(none.opened);
   EXPECT_EQ(none.size, 0);
   EXPECT_EQ(none.rows, 0);

@@ -164,7 +164,7 @@ TEST_P(RealFontTest, EveryGlyphIsTheSourceGlyphOfTheSameCharacter) {
   std::string src = installed;
   if (!p.compressed) {
     src = dir / "plain";
-    WriteBytes(src, fnttool::ReadFontFile(installed));
+    WriteBytes(src, fnttool::ReadSourceBytes(installed));
     ASSERT_NE(ReadBytes(src), ReadBytes(installed));  // really decompressed
   }
   std::string out = dir / "OUT.FNT";
@@ -172,7 +172,7 @@ TEST_P(RealFontTest, EveryGlyphIsTheSourceGlyphOfTheSameCharacter) {
   Bytes fnt = ReadBytes(out);
   ASSERT_EQ(fnt.size(), 16u + 256u * p.height);
 
-  fnttool::SourceFont f = fnttool::LoadFont(src);
+  fnttool::SourceFont f = fnttool::ReadSourceFont(src);
   EXPECT_EQ(f.format, p.format);
   ASSERT_TRUE(f.has_unicode);
   int checked = 0;
@@ -226,7 +226,7 @@ TEST(FontConv, RealFontWithoutUnicodeTableIsTakenInCp437Order) {
   const std::string installed = "/usr/share/consolefonts/alt-8x16.psf.gz";
   ASSERT_TRUE(fs::exists(installed)) << installed
                                      << " is missing: install the Debian package console-data";
-  Bytes raw = fnttool::ReadFontFile(installed);
+  Bytes raw = fnttool::ReadSourceBytes(installed);
   ASSERT_EQ(raw[2] & 0x06, 0) << "expected a font without a Unicode table";
   TempDir dir;
   std::vector<uint8_t> unmapped = fnttool::ConvertFiles({installed}, dir / "ALT.FNT");
@@ -432,7 +432,7 @@ TEST(FontConv, BdfGlyphsArePlacedInTheCharacterCell) {
   WriteBytes(dir / "t.bdf", Text(kBdf));
   WriteBytes(dir / "t.bdf.gz", Gzip(Text(kBdf), dir));
   for (const char* name : {"t.bdf", "t.bdf.gz"}) {
-    fnttool::SourceFont f = fnttool::LoadFont(dir / name);
+    fnttool::SourceFont f = fnttool::ReadSourceFont(dir / name);
     EXPECT_EQ(f.format, "BDF");
     EXPECT_EQ(f.height, 10);
     EXPECT_EQ(f.width, 8);  // the cell is as wide as its glyphs reach: the smiley's 8
@@ -486,7 +486,7 @@ TEST(FontConv, RealPcfFontsTooWideOrInAnotherCharsetAreRefused) {
     const std::string path = std::string("/usr/share/fonts/X11/misc/") + c.file;
     ASSERT_TRUE(fs::exists(path)) << path << " is missing: install the Debian package xfonts-base";
     try {
-      fnttool::LoadFont(path);
+      fnttool::ReadSourceFont(path);
       ADD_FAILURE() << c.file << " accepted";
     } catch (const FontError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
@@ -515,7 +515,7 @@ TEST(FontConv, BadInputWritesNothing) {
   // offsets overwritten.
   Bytes pcf_cut = Text("\x01" "fcp"), pcf_scrambled = pcf_cut;
   if (fs::exists("/usr/share/fonts/X11/misc/6x13.pcf.gz")) {
-    const Bytes pcf = fnttool::ReadFontFile("/usr/share/fonts/X11/misc/6x13.pcf.gz");
+    const Bytes pcf = fnttool::ReadSourceBytes("/usr/share/fonts/X11/misc/6x13.pcf.gz");
     pcf_cut = Prefix(pcf, pcf.size() / 2);
     pcf_scrambled = pcf;
     for (size_t at = 8; at < 8 + 16 * 8 && at < pcf.size(); ++at) pcf_scrambled[at] = 0xEE;

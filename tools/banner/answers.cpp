@@ -58,7 +58,7 @@ int ListFonts(Lang lang, const platform::RunEnv& run, std::string& out, std::str
   std::string dirs;
   for (const std::string& dir : borvante::SearchedDirs(borvante::SearchKind::kFont, run))
     dirs += (dirs.empty() ? "" : ", ") + dir;
-  err += Tell(Say(lang, Msg::kNoFonts, {dirs}));
+  err += ErrLine(Say(lang, Msg::kNoFonts, {dirs}));
   return 1;
 }
 

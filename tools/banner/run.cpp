@@ -47,20 +47,20 @@ std::optional<borvante::FontFile> DrawingFont(const Options& o, Lang lang, const
   borvante::FoundFont found = borvante::FindFont(o.font, run, borvante::ForeignFonts::kStop, o.fontDir);
   const std::string& path = found.path;
   if (!found.Found()) {
-    err += Tell(Say(lang, Msg::kFontNotFound, {found.name, Joined(found.searched, ", ")}));
+    err += ErrLine(Say(lang, Msg::kFontNotFound, {found.name, Joined(found.searched, ", ")}));
     return std::nullopt;
   }
   if (found.kind != borvante::FontKind::kFnt) {
-    err += Tell(Say(lang, Msg::kNotAFont, {path, borvante::ForeignFontText(found.kind, lang == Lang::kSpanish)}));
+    err += ErrLine(Say(lang, Msg::kNotAFont, {path, borvante::ForeignFontText(found.kind, lang == Lang::kSpanish)}));
     return std::nullopt;
   }
   borvante::FontFile& font = found.font;
   if (!font.opened) {
-    err += Tell(Say(lang, Msg::kFontUnreadable, {path}));
+    err += ErrLine(Say(lang, Msg::kFontUnreadable, {path}));
     return std::nullopt;
   }
   if (font.rows == 0) {  // the program would draw nothing with it, and say nothing
-    err += Tell(Say(lang, Msg::kFontTooShort, {path, std::to_string(font.size)}));
+    err += ErrLine(Say(lang, Msg::kFontTooShort, {path, std::to_string(font.size)}));
     return std::nullopt;
   }
   return std::move(font);
@@ -201,7 +201,7 @@ int Run(const Options& o, Lang lang, const platform::RunEnv& run, int inFd, int 
   Drawer drawer(o, std::move(*font), std::move(palette), OutputWidth(o, outFd), sink);
   const auto writeFailed = [&] {
     if (sink.Error() == EPIPE) return 0;  // the reader has all it wanted
-    err += Tell(Say(lang, Msg::kWriteFailed, {Reason(lang, sink.Error())}));
+    err += ErrLine(Say(lang, Msg::kWriteFailed, {Reason(lang, sink.Error())}));
     return 1;
   };
 
@@ -216,7 +216,7 @@ int Run(const Options& o, Lang lang, const platform::RunEnv& run, int inFd, int 
   }
   if (!sink.Flush()) return writeFailed();
   if (lines.Failed()) {
-    err += Tell(Say(lang, Msg::kReadFailed, {Reason(lang, lines.Error())}));
+    err += ErrLine(Say(lang, Msg::kReadFailed, {Reason(lang, lines.Error())}));
     return 1;
   }
   return 0;

@@ -11,7 +11,7 @@
 
 namespace bannertool {
 
-// The exit status: 0, or 1 with the reason in `err` (lines as Tell makes them). A reader
+// The exit status: 0, or 1 with the reason in `err` (lines as ErrLine makes them). A reader
 // that went away (a closed pipe) ends the run quietly, with 0. `run` tells whose data
 // directory is searched.
 int Run(const Options& options, Lang lang, const platform::RunEnv& run, int inFd, int outFd, std::string& err);

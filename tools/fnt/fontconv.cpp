@@ -36,7 +36,7 @@ void CheckGlyphWidth(long width) {
                     "los caracteres tienen " + w + " puntos de ancho; solo se convierten fonts de hasta 8");
 }
 
-std::vector<uint8_t> ReadFontFile(const std::string& path) {
+std::vector<uint8_t> ReadSourceBytes(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const int why = errno;
@@ -183,9 +183,9 @@ void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
                   path + ": " + que + " (" + borvante::SpanishReason(r.error) + ")");
 }
 
-SourceFont LoadFont(const std::string& path) {
+SourceFont ReadSourceFont(const std::string& path) {
   try {
-    return ParseFont(ReadFontFile(path));
+    return ParseFont(ReadSourceBytes(path));
   } catch (const FontError& e) {
     std::string msg = e.what();
     if (msg.rfind(path + ":", 0) == 0) throw;
@@ -205,7 +205,7 @@ std::vector<uint8_t> ConvertFiles(const std::vector<std::string>& sources, const
   if (sources.empty()) throw FontError("no source font", "ningún font de origen");
   std::vector<SourceFont> fonts;
   for (const std::string& s : sources) {
-    fonts.push_back(LoadFont(s));
+    fonts.push_back(ReadSourceFont(s));
     if (std::string note = CodeOrderNote(s, fonts.back(), spanish); notes != nullptr && !note.empty())
       notes->push_back(note);
   }

@@ -51,7 +51,7 @@ void CheckGlyphHeight(long height);
 void CheckGlyphWidth(long width);
 
 // The whole file, decompressed when it is gzip-compressed (plain files are read as they are).
-std::vector<uint8_t> ReadFontFile(const std::string& path);
+std::vector<uint8_t> ReadSourceBytes(const std::string& path);
 
 // Recognises the format by its magic number (PSF, PCF) or its STARTFONT line (BDF).
 SourceFont ParseFont(const std::vector<uint8_t>& data);
@@ -89,7 +89,7 @@ std::string SourceLabel(std::string_view path);
 void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, bool makeDirs = false);
 
 // Reads and parses one font file; errors name the file.
-SourceFont LoadFont(const std::string& path);
+SourceFont ReadSourceFont(const std::string& path);
 
 // The note on a font without a Unicode table, whose glyphs are taken in CP437 order: a
 // font of another code page comes out wrong. Empty for a font with a table.

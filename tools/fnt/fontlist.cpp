@@ -60,7 +60,7 @@ std::vector<ListedFont> FindFonts(const platform::RunEnv& run) {
   }
 
   for (ListedFont& listed : fonts) {
-    borvante::FontFile file = borvante::ReadFont(listed.font.path);
+    borvante::FontFile file = borvante::ReadFnt(listed.font.path);
     listed.size = file.size;
     listed.font.rows = file.rows;
     listed.font.glyphs = std::move(file.glyphs);

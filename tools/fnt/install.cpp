@@ -46,7 +46,7 @@ FontError WithOwnHeader(const std::string& source) {
 
 // A .FNT as it is, once the program would draw something with it.
 Prepared Copied(const std::string& source, std::string name) {
-  const borvante::FontFile font = borvante::ReadFont(source);
+  const borvante::FontFile font = borvante::ReadFnt(source);
   if (!font.opened)
     throw FontError(source + ": cannot be opened for reading", source + ": no se puede abrir para leerlo");
   const std::string size = std::to_string(font.size);
@@ -67,7 +67,7 @@ Prepared Converted(const std::vector<std::string>& sources, std::string name, co
   std::vector<SourceFont> fonts;
   std::vector<std::string> notes;
   for (const std::string& s : sources) {
-    fonts.push_back(LoadFont(s));
+    fonts.push_back(ReadSourceFont(s));
     if (std::string note = CodeOrderNote(s, fonts.back(), spanish); !note.empty()) notes.push_back(note);
   }
   FntResult r = BuildFnt(fonts, label.empty() ? SourceLabel(sources.front()) : label);

@@ -86,7 +86,7 @@ std::string BannerUtf8(const LoadedFont& font, std::string_view text, const borv
 
 std::string GlyphTableUtf8(const LoadedFont& font, const borvante::BannerStyle& style) {
   const int cell = style.doShadow ? 9 : 8;
-  std::string out = fnttool::Shown(font.path) + ": 256 glyphs of 8 × " + std::to_string(font.rows) + "\n\n";
+  std::string out = Shown(font.path) + ": 256 glyphs of 8 × " + std::to_string(font.rows) + "\n\n";
 
   std::string header = "    ";
   for (int col = 0; col < kTableColumns; ++col) {
@@ -137,12 +137,12 @@ int RunPreview(const Request& request, std::string& out, std::string& err) {
   try {
     font = LoadPreviewFont(request.font, request.program, request.spanish);
   } catch (const PreviewError& e) {
-    err += "borvante-fnt: " + fnttool::Shown(e.what()) + "\n";
+    err += ErrLine(e.what());
     return 1;
   }
   if (!request.quiet)
     for (const std::string& note : font.notes)
-      err += (request.spanish ? "borvante-fnt: nota: " : "borvante-fnt: note: ") + fnttool::Shown(note) + "\n";
+      err += ErrLine((request.spanish ? "nota: " : "note: ") + note);
 
   borvante::BannerStyle style;
   style.doShadow = request.shadow;

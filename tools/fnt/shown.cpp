@@ -35,4 +35,6 @@ std::string Shown(std::string_view text) {
   return out;
 }
 
+std::string ErrLine(std::string_view line) { return "borvante-fnt: " + Shown(line) + "\n"; }
+
 }  // namespace fnttool

@@ -12,4 +12,7 @@ namespace fnttool {
 // sequence and each backslash written out: \xHH, \\. The rest is unchanged.
 std::string Shown(std::string_view text);
 
+// A line for standard error: "borvante-fnt: " and `line` as shown, with its line end.
+std::string ErrLine(std::string_view line);
+
 }  // namespace fnttool
