@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A font looked for by name and read, as the program and both tools look for one. Each
 // of them words its own failure from what is found here.
+//
+// Errors in lettering: nothing here writes a message, ends the program or throws. A
+// failure is in the value returned: a FoundFont without a path, a FontFile not opened
+// or of no rows, an empty string or optional. The caller words it.
 #pragma once
 
 #include <string>

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: MIT
 // One run of borvante-banner once its command line is read: the font and the drawing
 // characters found, then every text drawn to standard output.
+//
+// Errors, in this tool and in borvante-fnt alike: a command's work gives its exit status
+// (0 done, 1 failed, 2 bad usage) and appends what it tells to `err`, a line each as
+// ErrLine makes them; main writes `err` to standard error. The parts below it return
+// what failed (a Parsed with its error, an empty optional) and never write. Out of memory
+// and any other exception end the run in main, with status 1 and a line of their own.
 #pragma once
 
 #include <string>

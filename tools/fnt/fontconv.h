@@ -2,6 +2,12 @@
 // Converts console and X11 bitmap fonts (PSF1, PSF2, BDF, PCF) into BORVANTE's .FNT format:
 // a 16-byte header, then the 256 glyphs of code page 437 in code order, one byte per
 // pixel row, bit 7 the leftmost pixel.
+//
+// Errors: the readers, the builder and the writer throw FontError, with the message in
+// English and in Spanish; the preview throws PreviewError, already in the messages'
+// language. Each mode of borvante-fnt (main.cpp) catches them and, as borvante-banner's
+// run does, gives its exit status and appends its lines to `err` (ErrLine); main writes
+// them to standard error, then what the mode drew to standard output.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Font preview: a .FNT as BORVANTE loads and draws it, as UTF-8 text for a terminal.
-// Finding, reading and drawing are the program's own (its font search, ReadFnt,
+// Finding, reading and drawing are the program's own (FindFont, ReadFnt,
 // EmitBanner), so what the preview shows is what the program shows.
 #pragma once
 
