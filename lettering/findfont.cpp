@@ -9,7 +9,7 @@ namespace borvante {
 FoundFont FindFont(std::string_view name, const platform::RunEnv& run, ForeignFonts foreign,
                    const std::string& firstDir) {
   FoundFont found;
-  found.name = SettledFontName(name);
+  found.name = std::string(name);
   if (!firstDir.empty() && found.name.find('/') == std::string::npos)
     found.path = platform::FSearch(found.name, firstDir + "/");
   if (found.path.empty()) {

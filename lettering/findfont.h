@@ -24,7 +24,7 @@ enum class ForeignFonts {
 };
 
 struct FoundFont {
-  std::string name;  // the name as settled: NORMAL.FNT, or .FNT added
+  std::string name;  // the name looked for
   std::string path;  // the file found, as the search tried it; empty when none is
   FontKind kind = FontKind::kFnt;  // what the file found is; only a .FNT is read
   FontFile font;                   // the file's glyphs, when it is a .FNT
@@ -38,8 +38,9 @@ struct FoundFont {
   bool Found() const { return !path.empty(); }
 };
 
-// Settles `name` (SettledFontName) and looks for it in `firstDir` first, when one is given
-// and the name has no directory part, then where SearchFor looks; then reads it.
+// Looks for `name` as it is (the tools settle it first, the program's driver has settled
+// it): in `firstDir` first, when one is given and the name has no directory part, then
+// where SearchFor looks; then reads it.
 FoundFont FindFont(std::string_view name, const platform::RunEnv& run, ForeignFonts foreign,
                    const std::string& firstDir = {});
 

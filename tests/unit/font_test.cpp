@@ -161,22 +161,21 @@ TEST(FindFont, TakesOrPassesOverAnotherProgramsFontAndNamesWhereItLooked) {
   const std::string first = (dir.path() / "d").string();
 
   // The program looks on past the PSF and names it; the tools stop at it.
-  const borvante::FoundFont program = borvante::FindFont("C", run, borvante::ForeignFonts::kPassOver);
+  const borvante::FoundFont program = borvante::FindFont("C.FNT", run, borvante::ForeignFonts::kPassOver);
   EXPECT_EQ(program.path, path + "/C.FNT");
   EXPECT_EQ(program.font.rows, 2);
   EXPECT_EQ(program.passedOver, "C.FNT");
   EXPECT_EQ(program.passedKind, borvante::FontKind::kPsf);
-  const borvante::FoundFont tool = borvante::FindFont("C", run, borvante::ForeignFonts::kStop, first);
+  const borvante::FoundFont tool = borvante::FindFont("C.FNT", run, borvante::ForeignFonts::kStop, first);
   EXPECT_EQ(tool.path, "C.FNT");
   EXPECT_EQ(tool.kind, borvante::FontKind::kPsf);
   EXPECT_FALSE(tool.font.opened);  // another program's font is not read
 
-  EXPECT_EQ(borvante::FindFont("b", run, borvante::ForeignFonts::kStop, first).font.rows, 3);  // any case
-  EXPECT_EQ(borvante::FindFont("d/B", run, borvante::ForeignFonts::kStop, first).path, "d/B.FNT");
+  EXPECT_EQ(borvante::FindFont("b.fnt", run, borvante::ForeignFonts::kStop, first).font.rows, 3);  // any case
+  EXPECT_EQ(borvante::FindFont("d/B.FNT", run, borvante::ForeignFonts::kStop, first).path, "d/B.FNT");
 
-  const borvante::FoundFont none = borvante::FindFont("", run, borvante::ForeignFonts::kStop, first);
+  const borvante::FoundFont none = borvante::FindFont("NORMAL.FNT", run, borvante::ForeignFonts::kStop, first);
   EXPECT_FALSE(none.Found());
-  EXPECT_EQ(none.name, "NORMAL.FNT");
   const std::vector<std::string> after = borvante::AfterPathDirs(borvante::SearchKind::kFont, run);
   EXPECT_EQ(none.afterPath, after);
   std::vector<std::string> searched{first, ".", path};

@@ -41,7 +41,7 @@ std::string HexDigit(int v) { return std::string(1, "0123456789ABCDEF"[v & 15]);
 LoadedFont LoadPreviewFont(std::string_view name, const std::string& program, bool es) {
   platform::RunEnv run;
   run.programPath = program;
-  borvante::FoundFont found = borvante::FindFont(name, run, borvante::ForeignFonts::kStop);
+  borvante::FoundFont found = borvante::FindFont(borvante::SettledFontName(name), run, borvante::ForeignFonts::kStop);
   const std::string& settled = found.name;
   LoadedFont font;
   font.path = found.path;
