@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     platform::WriteAll(STDERR_FILENO, outOfMemory.data(), outOfMemory.size());
   } catch (const std::exception& e) {
-    std::fputs(bannertool::ErrLine(bannertool::Say(lang, bannertool::Msg::kFailed) + " (" + e.what() + ")").c_str(), stderr);
+    std::fputs(bannertool::ErrLine(bannertool::Say(lang, bannertool::Msg::kFailed) + " (" + e.what() + ")").c_str(),
+               stderr);
   } catch (...) {
     std::fputs(bannertool::ErrLine(bannertool::Say(lang, bannertool::Msg::kFailed)).c_str(), stderr);
   }

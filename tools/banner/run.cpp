@@ -44,7 +44,8 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view betwe
 // it cannot be drawn with.
 std::optional<borvante::FontFile> DrawingFont(const Options& o, Lang lang, const platform::RunEnv& run,
                                               std::string& err) {
-  borvante::FoundFont found = borvante::FindFont(borvante::SettledFontName(o.font), run, borvante::ForeignFonts::kStop, o.fontDir);
+  borvante::FoundFont found =
+      borvante::FindFont(borvante::SettledFontName(o.font), run, borvante::ForeignFonts::kStop, o.fontDir);
   const std::string& path = found.path;
   if (!found.Found()) {
     err += ErrLine(Say(lang, Msg::kFontNotFound, {found.name, Joined(found.searched, ", ")}));

@@ -107,7 +107,8 @@ int Install(const Options& o, std::string& out, std::string& err) {
     if (!font.hiddenBy.empty() && !o.quiet)
       err += ErrLine(Es("note: " + font.hiddenBy + " comes first in the search and is the " + font.name +
                             " that borvante loads",
-                        "nota: " + font.hiddenBy + " va antes en la búsqueda y es el " + font.name + " que carga borvante"));
+                        "nota: " + font.hiddenBy + " va antes en la búsqueda y es el " + font.name +
+                            " que carga borvante"));
   }
   return 0;
 }
@@ -146,7 +147,8 @@ int Preview(const Options& o, std::string& out, std::string& err) {
 int Export(const Options& o, std::string& err) {
   const bool flf = o.mode == fnttool::Mode::kFiglet;
   try {
-    const fnttool::LoadedFont font = fnttool::LoadPreviewFont(o.operands.empty() ? "" : o.operands.front(), {}, g_spanish);
+    const fnttool::LoadedFont font =
+        fnttool::LoadPreviewFont(o.operands.empty() ? "" : o.operands.front(), {}, g_spanish);
     if (!o.quiet)
       for (const std::string& note : font.notes) err += ErrLine(Es("note: ", "nota: ") + note);
     borvante::BannerStyle style;

@@ -54,7 +54,8 @@ LoadedFont LoadPreviewFont(std::string_view name, const std::string& program, bo
                                 after + ")");
   }
 
-  if (found.kind != borvante::FontKind::kFnt) throw PreviewError(font.path + ": " + borvante::ForeignFontText(found.kind, es));
+  if (found.kind != borvante::FontKind::kFnt)
+    throw PreviewError(font.path + ": " + borvante::ForeignFontText(found.kind, es));
   borvante::FontFile& file = found.font;
   if (!file.opened) throw PreviewError(font.path + (es ? ": no se puede abrir para leer" : ": cannot be opened for reading"));
   if (file.rows == 0)
