@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "lettering/fontkind.h"
 
+#include "lettering/fontlayout.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +10,10 @@
 namespace borvante {
 
 FontKind KindOfFont(std::string_view head, int64_t size) {
-  if (size >= 272 && (size - 16) % 256 == 0) return FontKind::kFnt;
+  if (FntRows(size) >= 1 && size == FntSize(FntRows(size))) return FontKind::kFnt;
   const auto starts = [&](std::string_view mark) { return head.substr(0, mark.size()) == mark; };
   if (starts("flf2a") || starts("tlf2a")) return FontKind::kFiglet;
-  if (starts("\x36\x04") || starts("\x72\xB5\x4A\x86")) return FontKind::kPsf;
+  if (starts(kPsf1Mark) || starts(kPsf2Mark)) return FontKind::kPsf;
   if (starts("\x1F\x8B")) return FontKind::kGzip;
   if (starts("STARTFONT")) return FontKind::kBdf;
   if (starts("\1fcp")) return FontKind::kPcf;

@@ -6,12 +6,14 @@
 #include "platform/text/cp437.h"
 #include "platform/process/machine.h"
 #include "program/borvante.h"
+#include "program/rowbytes.h"
 
 namespace borvante {
 
-// The console shows CP437 cells, so it gets the byte itself even with /u; so does
-// insertion mode's work file, whose lines are converted as they go into the message.
-bool Borvante::FileGetsBytes() const { return !DoUtf8 || Golded || T.ToConsole(); }
+bool Borvante::FileGetsBytes() const {
+  const RowPlace place = Golded ? RowPlace::kWorkFile : T.ToConsole() ? RowPlace::kConsole : RowPlace::kOutputFile;
+  return BytesFor(place, DoUtf8) == RowBytes::kCp437;
+}
 
 // Inline: it runs for every character of a banner, thousands a pass for a tall font.
 inline void Borvante::Show(uint8_t A, Row& row) {

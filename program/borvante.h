@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: MIT
 // BORVANTE: short texts as large lettering of block characters, on the screen and
 // appended to a text file. The main program's globals are the members of one object.
+//
+// Errors: nothing here throws. A file's failure is read from its LastError after the
+// call and told once, as a line on standard error through Machine::Tell (in the
+// messages' language); where the PC program said something on the screen, the screen
+// says it too, in Spanish. A pass whose banner cannot be stored goes on. A failure that
+// ends the run calls Halt: 0 where the PC program ended with 0 (no font, no message),
+// 1 when the insertion failed.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "platform/text/ascii.h"
 #include "platform/tty/charset.h"
 #include "platform/text/cp437.h"
+#include "program/rowbytes.h"
 
 namespace borvante {
 
@@ -61,7 +62,7 @@ RowCharset::RowCharset(std::string_view codeset) {
 }
 
 RowCharset RowCharset::ForEditor(bool utf8) {
-  if (utf8) return RowCharset("UTF-8");
+  if (BytesFor(RowPlace::kMessage, utf8) == RowBytes::kUtf8) return RowCharset("UTF-8");
   const std::string_view forced = Variable(kCharsetVariable);
   return RowCharset(forced.empty() ? LocaleCodesetName() : std::string(forced));
 }

@@ -156,7 +156,7 @@ TEST_F(BannerToolDrawing, IsTheProgramsFileByteForByte) {
     // Rows that differ from code to code and from row to row, pixels in columns 0 and 7 too.
     PutFont("F.FNT", f.rows, [](int c, int r) { return static_cast<uint8_t>(c ^ (r * 0x35)); });
     p->LoadFont("F.FNT");
-    const borvante::FontFile font = borvante::ReadFont("F.FNT");
+    const borvante::FontFile font = borvante::ReadFnt("F.FNT");
     p->SpaceChar = f.chars[0];
     p->ShadowChar = f.chars[1];
     p->FillChar = f.chars[2];
@@ -172,7 +172,7 @@ TEST_F(BannerToolDrawing, IsTheProgramsFileByteForByte) {
 
 TEST_F(BannerToolDrawing, Utf8IsTheSameBannerGlyphByGlyph) {
   PutFont("F.FNT", 5, [](int c, int r) { return static_cast<uint8_t>(c * 7 + r); });
-  const borvante::FontFile font = borvante::ReadFont("F.FNT");
+  const borvante::FontFile font = borvante::ReadFnt("F.FNT");
   for (const std::array<uint8_t, 3>& chars : {std::array<uint8_t, 3>{0x20, 0xB2, 0xDB}, {0x00, 0x0D, 0xFF}}) {
     const std::string cp437 = Tool(font, "A\xA4z", true, chars, {true, false});
     std::string expected;

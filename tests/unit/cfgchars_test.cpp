@@ -23,7 +23,7 @@ TEST(CfgChars, EachCharacterIsItsCp437Code) {
       {"☺♥\u00A0", "\x01\x03\xFF"},  // a code below 0x20 by its glyph; the no-break space
       {"⌂ñÑ", "\x7F\xA4\xA5"},
   };
-  for (const Case& c : cases) EXPECT_EQ(fontconv::CfgBytes(c.chars), c.bytes) << c.chars;
+  for (const Case& c : cases) EXPECT_EQ(fnttool::CfgBytes(c.chars), c.bytes) << c.chars;
 }
 
 TEST(CfgChars, RefusedWithTheReason) {
@@ -41,9 +41,9 @@ TEST(CfgChars, RefusedWithTheReason) {
   };
   for (const Case& c : cases) {
     try {
-      fontconv::CfgBytes(c.chars);
+      fnttool::CfgBytes(c.chars);
       ADD_FAILURE() << c.chars << " accepted";
-    } catch (const fontconv::FontError& e) {
+    } catch (const fnttool::FontError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
@@ -51,8 +51,8 @@ TEST(CfgChars, RefusedWithTheReason) {
 
 TEST(CfgChars, TheProgramReadsWhatIsWritten) {
   testing_support::ScratchDir dir;
-  const std::string bytes = fontconv::CfgBytes(".▒▓");
-  fontconv::WriteFileAtomic("BORVANTE.CFG", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  const std::string bytes = fnttool::CfgBytes(".▒▓");
+  fnttool::WriteFileAtomic("BORVANTE.CFG", std::vector<uint8_t>(bytes.begin(), bytes.end()));
   const auto cfg = borvante::ReadCfg("BORVANTE.CFG");
   ASSERT_TRUE(cfg);
   EXPECT_EQ(*cfg, (std::array<uint8_t, 3>{'.', 0xB1, 0xB2}));

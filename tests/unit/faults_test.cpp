@@ -298,7 +298,7 @@ TEST(FoundButNotOpened, GivesWhatAMissingFileGives) {
   ScratchDir dir;
   MakeSocket("SOCKET");
   EXPECT_FALSE(borvante::ReadCfg("SOCKET").has_value());
-  const borvante::FontFile font = borvante::ReadFont("SOCKET");
+  const borvante::FontFile font = borvante::ReadFnt("SOCKET");
   EXPECT_FALSE(font.opened);
   EXPECT_EQ(font.rows, 0);
 }

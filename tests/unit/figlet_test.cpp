@@ -63,12 +63,12 @@ std::vector<std::string> Rows(const std::string& text) {
 TEST(FigletExport, FigletAndToiletDrawTheProgramsBanner) {
   ScratchDir dir;
   struct Client {
-    fontconv::FigletKind kind;
+    fnttool::FigletKind kind;
     const char* file;
     std::vector<std::string> command;  // the text follows
   } clients[] = {
-      {fontconv::FigletKind::kFlf, "OUT.flf", {"figlet", "-w", "10000", "-C", "utf8", "-f", "./OUT.flf"}},
-      {fontconv::FigletKind::kTlf, "OUT.tlf", {"toilet", "-w", "10000", "-f", "./OUT.tlf"}},
+      {fnttool::FigletKind::kFlf, "OUT.flf", {"figlet", "-w", "10000", "-C", "utf8", "-f", "./OUT.flf"}},
+      {fnttool::FigletKind::kTlf, "OUT.tlf", {"toilet", "-w", "10000", "-f", "./OUT.tlf"}},
   };
   const std::string bundled = std::string(BORVANTE_SOURCE_DIR) + "/fonts/";
   const char* const texts[] = {"Hola", "a b", "Añejo ÄÖÜ äöü ß", "☺ ░▓ ┼╬ ⌂ £¥ αΣ"};
@@ -78,18 +78,18 @@ TEST(FigletExport, FigletAndToiletDrawTheProgramsBanner) {
       continue;
     }
     for (const char* name : {"NORMAL.FNT", "FINO8.FNT"}) {
-      const fontpreview::LoadedFont font = fontpreview::LoadPreviewFont(bundled + name);
+      const fnttool::LoadedFont font = fnttool::LoadPreviewFont(bundled + name);
       for (bool shadow : {false, true}) {
         borvante::BannerStyle style;
         style.doShadow = shadow;
-        ScratchDir::Write(client.file, fontconv::FigletFont(font.glyphs.data(), font.rows, client.kind, style, "test"));
+        ScratchDir::Write(client.file, fnttool::FigletFont(font.glyphs.data(), font.rows, client.kind, style, "test"));
         for (const char* text : texts) {
           std::vector<std::string> command = client.command;
           command.push_back(text);
           const std::optional<std::string> drawn = Output(command);
           ASSERT_TRUE(drawn) << client.command[0] << " refused the font " << name;
           std::vector<std::string> leftOut;
-          const std::string want = fontpreview::BannerUtf8(font, fontpreview::TextToCp437(text, leftOut), style);
+          const std::string want = fnttool::BannerUtf8(font, fnttool::TextToCp437(text, leftOut), style);
           ASSERT_TRUE(leftOut.empty()) << text;
           EXPECT_EQ(Rows(*drawn), Rows(want)) << client.command[0] << " " << name << (shadow ? " -s " : " ") << text;
         }
@@ -101,8 +101,8 @@ TEST(FigletExport, FigletAndToiletDrawTheProgramsBanner) {
 TEST(FigletExport, HeaderAndCodeTags) {
   std::string glyphs(256 * 2, '\0');
   glyphs['X' * 2 + 0] = '\x81';  // X stands on row 1 of 2: the baseline
-  const std::string flf = fontconv::FigletFont(reinterpret_cast<const uint8_t*>(glyphs.data()), 2,
-                                               fontconv::FigletKind::kFlf, {}, "one\ntwo");
+  const std::string flf = fnttool::FigletFont(reinterpret_cast<const uint8_t*>(glyphs.data()), 2,
+                                               fnttool::FigletKind::kFlf, {}, "one\ntwo");
   // Hardblank $, 2 rows, baseline 1, the longest line in bytes (X's top row: two 3-byte █,
   // six hardblanks, the endmark), full width (-1), 2 comment lines, left to right, full
   // layout 0, and 153 code-tagged: 255 codes less the 95 ASCII and 7 German ones.
@@ -111,8 +111,8 @@ TEST(FigletExport, HeaderAndCodeTags) {
   EXPECT_NE(flf.find("\n█$$$$$$█@\n$$$$$$$$@@\n"), std::string::npos);          // X
   EXPECT_NE(flf.find("\n0x263A  CP437 0x01 ☺\n"), std::string::npos);
   EXPECT_EQ(flf.find("0x00C4"), std::string::npos);  // Ä is among the required ones
-  const std::string tlf = fontconv::FigletFont(reinterpret_cast<const uint8_t*>(glyphs.data()), 2,
-                                               fontconv::FigletKind::kTlf, {}, "");
+  const std::string tlf = fnttool::FigletFont(reinterpret_cast<const uint8_t*>(glyphs.data()), 2,
+                                               fnttool::FigletKind::kTlf, {}, "");
   EXPECT_EQ(tlf.substr(0, tlf.find('\n')), "tlf2a$ 2 1 13 -1 0 0 0 153");
 }
 

@@ -11,14 +11,14 @@
 
 namespace {
 
-using fntcli::Mode;
+using fnttool::Mode;
 
-fntcli::Parsed Parse(std::vector<std::string> args) {
+fnttool::Parsed Parse(std::vector<std::string> args) {
   args.insert(args.begin(), "borvante-fnt");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  return fntcli::ParseArgs(static_cast<int>(args.size()), argv.data());
+  return fnttool::ParseArgs(static_cast<int>(args.size()), argv.data());
 }
 
 TEST(FntOptions, BundledAttachedAndAfterOperands) {
@@ -43,7 +43,7 @@ TEST(FntOptions, BundledAttachedAndAfterOperands) {
       {{"--list", "-h", "--preview"}, Mode::kHelp, "", false, false, {}},  // help goes with anything
   };
   for (const Case& c : cases) {
-    const fntcli::Parsed p = Parse(c.args);
+    const fnttool::Parsed p = Parse(c.args);
     const std::string what = testing::PrintToString(c.args);
     ASSERT_EQ(p.error, "") << what;
     EXPECT_EQ(p.options.mode, c.mode) << what;
@@ -84,7 +84,7 @@ TEST(FntOptions, UsageErrorsSayWhatIsWrong) {
     std::vector<char*> argv = {const_cast<char*>("borvante-fnt")};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return fntcli::ParseArgs(static_cast<int>(argv.size() - 1), argv.data(), true).error;
+    return fnttool::ParseArgs(static_cast<int>(argv.size() - 1), argv.data(), true).error;
   };
   EXPECT_EQ(spanish({}), "la conversión necesita un font ORIGEN");
   EXPECT_EQ(spanish({"--list", "--preview"}), "--list y --preview no van juntos");
@@ -92,16 +92,16 @@ TEST(FntOptions, UsageErrorsSayWhatIsWrong) {
 }
 
 TEST(FntMessages, CodesLeftEmptyAreSummarisedInRanges) {
-  EXPECT_EQ(fontconv::CodeRanges({0x9E, 0x01, 0x02, 0x03, 0xEF, 0xF0}), "0x01-0x03 ☺-♥, 0x9E ₧, 0xEF-0xF0 ∩-≡");
-  EXPECT_EQ(fontconv::CodeRanges({0x7F}), "0x7F ⌂");
+  EXPECT_EQ(fnttool::CodeRanges({0x9E, 0x01, 0x02, 0x03, 0xEF, 0xF0}), "0x01-0x03 ☺-♥, 0x9E ₧, 0xEF-0xF0 ∩-≡");
+  EXPECT_EQ(fnttool::CodeRanges({0x7F}), "0x7F ⌂");
 
-  EXPECT_TRUE(fontconv::MissingGlyphLines("A.FNT", {}, false).empty());
-  EXPECT_EQ(fontconv::MissingGlyphLines("A.FNT", {0x9E}, false),
+  EXPECT_TRUE(fnttool::MissingGlyphLines("A.FNT", {}, false).empty());
+  EXPECT_EQ(fnttool::MissingGlyphLines("A.FNT", {0x9E}, false),
             std::vector<std::string>{"A.FNT: 1 CP437 code has no glyph and is left empty: 0x9E ₧ (-v lists them)"});
-  EXPECT_EQ(fontconv::MissingGlyphLines("A.FNT", {0x9E, 0xA9}, true),
+  EXPECT_EQ(fnttool::MissingGlyphLines("A.FNT", {0x9E, 0xA9}, true),
             (std::vector<std::string>{"A.FNT: no glyph for CP437 0x9E (U+20A7 ₧), left empty",
                                       "A.FNT: no glyph for CP437 0xA9 (U+2310 ⌐), left empty"}));
-  EXPECT_EQ(fontconv::MissingGlyphLines("A.FNT", {0x9E, 0xA9}, false, true),
+  EXPECT_EQ(fnttool::MissingGlyphLines("A.FNT", {0x9E, 0xA9}, false, true),
             std::vector<std::string>{"A.FNT: 2 códigos CP437 no tienen carácter y quedan vacíos: 0x9E ₧, 0xA9 ⌐ (-v los "
                                      "enumera)"});
 }

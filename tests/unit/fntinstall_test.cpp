@@ -37,14 +37,14 @@ class Install : public ::testing::Test {
  protected:
   Install() { run.programPath = dir.ProgramPath(); }
 
-  std::vector<fontconv::InstalledFont> Run(std::vector<std::string> sources, std::string name = {},
+  std::vector<fnttool::InstalledFont> Run(std::vector<std::string> sources, std::string name = {},
                                            std::string label = {}, bool spanish = false) {
-    return fontconv::InstallFonts({std::move(sources), std::move(name), std::move(label), spanish}, run);
+    return fnttool::InstallFonts({std::move(sources), std::move(name), std::move(label), spanish}, run);
   }
   // Row r of character c in the font the program loads for the font option `name`.
   int Pixel(const std::string& name, char c, int r) {
     const std::string found = borvante::SearchFor(borvante::SettledFontName(name), borvante::SearchKind::kFont, run);
-    const borvante::FontFile font = borvante::ReadFont(found);
+    const borvante::FontFile font = borvante::ReadFnt(found);
     return font.rows == 0 ? -1 : font.glyphs[static_cast<uint8_t>(c) * static_cast<size_t>(font.rows) + r];
   }
 
@@ -55,7 +55,7 @@ class Install : public ::testing::Test {
 
 TEST_F(Install, ConvertedFontIsFoundFromAnyDirectory) {
   ScratchDir::Write("src/my-font.bdf", Bdf({{'A', "F00F"}}));
-  const std::vector<fontconv::InstalledFont> done = Run({"src/my-font.bdf"});
+  const std::vector<fnttool::InstalledFont> done = Run({"src/my-font.bdf"});
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].path, (user / "MY-FONT.FNT").string());
   EXPECT_EQ(done[0].name, "MY-FONT.FNT");
@@ -78,7 +78,7 @@ TEST_F(Install, SeveralSourcesAreFontsOfTheirOwnOrWithANameOneFont) {
   EXPECT_TRUE(fs::exists(user / "B.FNT"));
 
   // With a name: A from the first, B filled in from the second.
-  const std::vector<fontconv::InstalledFont> one = Run({"a.bdf", "b.bdf"}, "mia");
+  const std::vector<fnttool::InstalledFont> one = Run({"a.bdf", "b.bdf"}, "mia");
   ASSERT_EQ(one.size(), 1u);
   EXPECT_EQ(one[0].name, "MIA.FNT");
   EXPECT_EQ(Pixel("MIA", 'A', 0), 0xFF);
@@ -103,7 +103,7 @@ TEST_F(Install, FntIsCopiedAsItIs) {
 TEST_F(Install, ReplacesTheFontOfTheSameNameInAnyCase) {
   ScratchDir::Write(user / "mia.fnt", "old");
   ScratchDir::Write("a.bdf", Bdf({{'A', "FF00"}}));
-  const std::vector<fontconv::InstalledFont> done = Run({"a.bdf"}, "MIA");
+  const std::vector<fnttool::InstalledFont> done = Run({"a.bdf"}, "MIA");
   ASSERT_EQ(done.size(), 1u);
   EXPECT_TRUE(done[0].replaced);
   EXPECT_EQ(done[0].path, (user / "mia.fnt").string());
@@ -129,7 +129,7 @@ TEST_F(Install, TheNoteOnAFontWithoutUnicodeTableIsInTheRequestsLanguage) {
       {true, "plain.psf: sin tabla Unicode, así que sus caracteres se toman como los de CP437 en orden de código"},
   };
   for (const auto& c : cases) {
-    const std::vector<fontconv::InstalledFont> done = Run({"plain.psf"}, "", "", c.spanish);
+    const std::vector<fnttool::InstalledFont> done = Run({"plain.psf"}, "", "", c.spanish);
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].notes, std::vector<std::string>{c.note});
   }
@@ -169,7 +169,7 @@ TEST_F(Install, RefusalsInstallNothing) {
     try {
       Run(c.sources, c.name, c.label);
       ADD_FAILURE() << c.message << ": accepted";
-    } catch (const fontconv::FontError& e) {
+    } catch (const fnttool::FontError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
       EXPECT_NE(e.Text(true).find(c.spanish), std::string::npos) << e.Text(true);
     }

@@ -2,6 +2,9 @@
 // The font name, the search for the font, and the .FNT read by its size.
 #include "program_support.h"
 
+#include "lettering/findfont.h"
+#include "lettering/search.h"
+
 using testing_support::MakeFont;
 using testing_support::ProgramTest;
 using testing_support::ScratchDir;
@@ -127,21 +130,57 @@ TEST_F(Font, UnreadableFontGivesNoRows) {
 
 // The reader alone, with no machine current: any reach for the console or the program's
 // end would abort the test.
-TEST(ReadFont, WorksWithoutAMachine) {
+TEST(ReadFnt, WorksWithoutAMachine) {
   ScratchDir dir;
   ScratchDir::Write("LONG.FNT", MakeFont(2, Pattern) + std::string(100, '\x55'));
-  const borvante::FontFile font = borvante::ReadFont("long.fnt");  // names in any case
+  const borvante::FontFile font = borvante::ReadFnt("long.fnt");  // names in any case
   EXPECT_TRUE(font.opened);
   EXPECT_EQ(font.size, 16 + 512 + 100);
   EXPECT_EQ(font.rows, 2);
   ASSERT_EQ(font.glyphs.size(), 512u);
   EXPECT_EQ(font.glyphs[65 * 2 + 1], Pattern(65, 1));
 
-  const borvante::FontFile none = borvante::ReadFont("NONE.FNT");
+  const borvante::FontFile none = borvante::ReadFnt("NONE.FNT");
   EXPECT_FALSE(none.opened);
   EXPECT_EQ(none.size, 0);
   EXPECT_EQ(none.rows, 0);
   EXPECT_TRUE(none.glyphs.empty());
+}
+
+// The search the program and both tools share: a PSF planted as C.FNT in the current
+// directory, the .FNT of that name in a PATH directory, B.FNT only in `firstDir`.
+TEST(FindFont, TakesOrPassesOverAnotherProgramsFontAndNamesWhereItLooked) {
+  ScratchDir dir;
+  const std::string path = (dir.path() / "p").string();
+  setenv("PATH", path.c_str(), 1);
+  ScratchDir::Write("C.FNT", std::string("\x36\x04\x00\x08") + std::string(256 * 8, '\0'));
+  ScratchDir::Write(dir.path() / "p/C.FNT", MakeFont(2, Pattern));
+  ScratchDir::Write(dir.path() / "d/B.FNT", MakeFont(3, Pattern));
+  platform::RunEnv run;
+  run.programPath = dir.ProgramPath();
+  const std::string first = (dir.path() / "d").string();
+
+  // The program looks on past the PSF and names it; the tools stop at it.
+  const borvante::FoundFont program = borvante::FindFont("C.FNT", run, borvante::ForeignFonts::kPassOver);
+  EXPECT_EQ(program.path, path + "/C.FNT");
+  EXPECT_EQ(program.font.rows, 2);
+  EXPECT_EQ(program.passedOver, "C.FNT");
+  EXPECT_EQ(program.passedKind, borvante::FontKind::kPsf);
+  const borvante::FoundFont tool = borvante::FindFont("C.FNT", run, borvante::ForeignFonts::kStop, first);
+  EXPECT_EQ(tool.path, "C.FNT");
+  EXPECT_EQ(tool.kind, borvante::FontKind::kPsf);
+  EXPECT_FALSE(tool.font.opened);  // another program's font is not read
+
+  EXPECT_EQ(borvante::FindFont("b.fnt", run, borvante::ForeignFonts::kStop, first).font.rows, 3);  // any case
+  EXPECT_EQ(borvante::FindFont("d/B.FNT", run, borvante::ForeignFonts::kStop, first).path, "d/B.FNT");
+
+  const borvante::FoundFont none = borvante::FindFont("NORMAL.FNT", run, borvante::ForeignFonts::kStop, first);
+  EXPECT_FALSE(none.Found());
+  const std::vector<std::string> after = borvante::AfterPathDirs(borvante::SearchKind::kFont, run);
+  EXPECT_EQ(none.afterPath, after);
+  std::vector<std::string> searched{first, ".", path};
+  searched.insert(searched.end(), after.begin(), after.end());
+  EXPECT_EQ(none.searched, searched);
 }
 
 }  // namespace

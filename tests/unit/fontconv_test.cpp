@@ -23,7 +23,7 @@
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-using fontconv::FontError;
+using fnttool::FontError;
 
 namespace {
 
@@ -130,12 +130,12 @@ Bytes GlyphOf(const Bytes& fnt, int height, int code) {
   return Bytes(at, at + height);
 }
 
-Bytes SourceGlyph(const fontconv::SourceFont& f, size_t g) {
+Bytes SourceGlyph(const fnttool::SourceFont& f, size_t g) {
   return Bytes(f.Glyph(g), f.Glyph(g) + f.height);
 }
 
-fontconv::FntResult Build(const Bytes& source) {
-  return fontconv::BuildFnt(fontconv::ParseFont(source), "test");
+fnttool::FntResult Build(const Bytes& source) {
+  return fnttool::BuildFnt(fnttool::ParseFont(source), "test");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -164,15 +164,15 @@ TEST_P(RealFontTest, EveryGlyphIsTheSourceGlyphOfTheSameCharacter) {
   std::string src = installed;
   if (!p.compressed) {
     src = dir / "plain";
-    WriteBytes(src, fontconv::ReadFontFile(installed));
+    WriteBytes(src, fnttool::ReadSourceBytes(installed));
     ASSERT_NE(ReadBytes(src), ReadBytes(installed));  // really decompressed
   }
   std::string out = dir / "OUT.FNT";
-  std::vector<uint8_t> unmapped = fontconv::ConvertFiles({src}, out);
+  std::vector<uint8_t> unmapped = fnttool::ConvertFiles({src}, out);
   Bytes fnt = ReadBytes(out);
   ASSERT_EQ(fnt.size(), 16u + 256u * p.height);
 
-  fontconv::SourceFont f = fontconv::LoadFont(src);
+  fnttool::SourceFont f = fnttool::ReadSourceFont(src);
   EXPECT_EQ(f.format, p.format);
   ASSERT_TRUE(f.has_unicode);
   int checked = 0;
@@ -226,10 +226,10 @@ TEST(FontConv, RealFontWithoutUnicodeTableIsTakenInCp437Order) {
   const std::string installed = "/usr/share/consolefonts/alt-8x16.psf.gz";
   ASSERT_TRUE(fs::exists(installed)) << installed
                                      << " is missing: install the Debian package console-data";
-  Bytes raw = fontconv::ReadFontFile(installed);
+  Bytes raw = fnttool::ReadSourceBytes(installed);
   ASSERT_EQ(raw[2] & 0x06, 0) << "expected a font without a Unicode table";
   TempDir dir;
-  std::vector<uint8_t> unmapped = fontconv::ConvertFiles({installed}, dir / "ALT.FNT");
+  std::vector<uint8_t> unmapped = fnttool::ConvertFiles({installed}, dir / "ALT.FNT");
   EXPECT_TRUE(unmapped.empty());
   Bytes fnt = ReadBytes(dir / "ALT.FNT");
   ASSERT_EQ(fnt.size(), 16u + 256u * 16u);
@@ -247,16 +247,16 @@ TEST(FontConv, Psf2UnicodeTable) {
   Bytes src = Psf2(8, 4, 4,
                    {Cat({Utf8(U"A"), seq, Utf8(U"B")}), Utf8(U"\u00E9\u00F1"),
                     Cat({seq, Utf8(U"C\u0301")}), Utf8(U"\u2593A")});
-  fontconv::SourceFont f = fontconv::ParseFont(src);
+  fnttool::SourceFont f = fnttool::ParseFont(src);
   ASSERT_TRUE(f.has_unicode);
-  EXPECT_EQ(fontconv::GlyphForCode(f, 'A'), 0);
-  EXPECT_EQ(fontconv::GlyphForCode(f, 'B'), 0);
-  EXPECT_EQ(fontconv::GlyphForCode(f, 0x82), 1);  // é
-  EXPECT_EQ(fontconv::GlyphForCode(f, 0xA4), 1);  // ñ
-  EXPECT_EQ(fontconv::GlyphForCode(f, 'C'), -1);
-  EXPECT_EQ(fontconv::GlyphForCode(f, 0xB2), 3);  // ▓
+  EXPECT_EQ(fnttool::GlyphForCode(f, 'A'), 0);
+  EXPECT_EQ(fnttool::GlyphForCode(f, 'B'), 0);
+  EXPECT_EQ(fnttool::GlyphForCode(f, 0x82), 1);  // é
+  EXPECT_EQ(fnttool::GlyphForCode(f, 0xA4), 1);  // ñ
+  EXPECT_EQ(fnttool::GlyphForCode(f, 'C'), -1);
+  EXPECT_EQ(fnttool::GlyphForCode(f, 0xB2), 3);  // ▓
 
-  fontconv::FntResult r = fontconv::BuildFnt(f, "t");
+  fnttool::FntResult r = fnttool::BuildFnt(f, "t");
   EXPECT_EQ(GlyphOf(r.bytes, 4, 0xA4), SourceGlyph(f, 1));
   EXPECT_EQ(GlyphOf(r.bytes, 4, 'C'), Bytes(4, 0));
   EXPECT_NE(std::find(r.unmapped.begin(), r.unmapped.end(), 'C'), r.unmapped.end());
@@ -270,18 +270,18 @@ TEST(FontConv, Psf1UnicodeTableWithSequencesAnd512Glyphs) {
   table[1] = {0xFFFE, 'x'};
   table[2] = {0xFFFE, 'y', 0x0301};
   table[300] = {0x00F1};
-  fontconv::SourceFont f = fontconv::ParseFont(Psf1(0x05, 3, table));
+  fnttool::SourceFont f = fnttool::ParseFont(Psf1(0x05, 3, table));
   EXPECT_EQ(f.glyph_count, 512u);
-  EXPECT_EQ(fontconv::GlyphForCode(f, 'A'), 0);
-  EXPECT_EQ(fontconv::GlyphForCode(f, 'x'), 1);
-  EXPECT_EQ(fontconv::GlyphForCode(f, 'y'), -1);
-  EXPECT_EQ(fontconv::GlyphForCode(f, 0xA4), 300);
-  EXPECT_EQ(GlyphOf(fontconv::BuildFnt(f, "t").bytes, 3, 0xA4), SourceGlyph(f, 300));
+  EXPECT_EQ(fnttool::GlyphForCode(f, 'A'), 0);
+  EXPECT_EQ(fnttool::GlyphForCode(f, 'x'), 1);
+  EXPECT_EQ(fnttool::GlyphForCode(f, 'y'), -1);
+  EXPECT_EQ(fnttool::GlyphForCode(f, 0xA4), 300);
+  EXPECT_EQ(GlyphOf(fnttool::BuildFnt(f, "t").bytes, 3, 0xA4), SourceGlyph(f, 300));
 }
 
 TEST(FontConv, FontWithoutUnicodeTableKeepsItsOrderAndCode0) {
   for (const Bytes& src : {Psf1(0x00, 5), Psf2(8, 5, 256)}) {
-    fontconv::FntResult r = Build(src);
+    fnttool::FntResult r = Build(src);
     EXPECT_TRUE(r.unmapped.empty());
     for (int c : {0x00, 0x41, 0xFF}) {
       Bytes want;
@@ -290,14 +290,14 @@ TEST(FontConv, FontWithoutUnicodeTableKeepsItsOrderAndCode0) {
     }
   }
   // Fewer than 256 glyphs: the codes past the last one stay empty and are reported.
-  fontconv::FntResult r = Build(Psf2(8, 2, 200));
+  fnttool::FntResult r = Build(Psf2(8, 2, 200));
   EXPECT_EQ(r.unmapped.size(), 56u);
   EXPECT_EQ(r.unmapped.front(), 200);
   EXPECT_EQ(GlyphOf(r.bytes, 2, 255), Bytes(2, 0));
 }
 
 TEST(FontConv, UnmappedCodesAreEmptyAndReportedButCode0NeverIs) {
-  fontconv::FntResult r = Build(Psf2(8, 2, 1, {Utf8(U"A")}));
+  fnttool::FntResult r = Build(Psf2(8, 2, 1, {Utf8(U"A")}));
   EXPECT_EQ(r.unmapped.size(), 254u);  // all but 0x00 and A
   EXPECT_EQ(std::count(r.unmapped.begin(), r.unmapped.end(), 0), 0);
   EXPECT_EQ(std::count(r.unmapped.begin(), r.unmapped.end(), 'A'), 0);
@@ -306,35 +306,35 @@ TEST(FontConv, UnmappedCodesAreEmptyAndReportedButCode0NeverIs) {
 
 TEST(FontConv, LookAlikesStandInForMissingCp437Characters) {
   // β for ß, a space for the no-break space, ▶ for ►; a font that has ß itself keeps it.
-  fontconv::SourceFont f =
-      fontconv::ParseFont(Psf2(8, 2, 4, {Utf8(U"\u03B2"), Utf8(U" "), Utf8(U"\u25B6"), Utf8(U"")}));
-  EXPECT_EQ(fontconv::GlyphForCode(f, 0xE1), 0);
-  EXPECT_EQ(fontconv::GlyphForCode(f, 0xFF), 1);
-  EXPECT_EQ(fontconv::GlyphForCode(f, 0x10), 2);
-  fontconv::SourceFont both =
-      fontconv::ParseFont(Psf2(8, 2, 2, {Utf8(U"\u03B2"), Utf8(U"\u00DF")}));
-  EXPECT_EQ(fontconv::GlyphForCode(both, 0xE1), 1);
+  fnttool::SourceFont f =
+      fnttool::ParseFont(Psf2(8, 2, 4, {Utf8(U"\u03B2"), Utf8(U" "), Utf8(U"\u25B6"), Utf8(U"")}));
+  EXPECT_EQ(fnttool::GlyphForCode(f, 0xE1), 0);
+  EXPECT_EQ(fnttool::GlyphForCode(f, 0xFF), 1);
+  EXPECT_EQ(fnttool::GlyphForCode(f, 0x10), 2);
+  fnttool::SourceFont both =
+      fnttool::ParseFont(Psf2(8, 2, 2, {Utf8(U"\u03B2"), Utf8(U"\u00DF")}));
+  EXPECT_EQ(fnttool::GlyphForCode(both, 0xE1), 1);
 }
 
 TEST(FontConv, FillFontsSupplyOnlyWhatTheFirstLacks) {
-  fontconv::SourceFont first = fontconv::ParseFont(Psf2(8, 3, 1, {Utf8(U"A")}, 0x11));
-  fontconv::SourceFont fill = fontconv::ParseFont(Psf2(8, 3, 2, {Utf8(U"A"), Utf8(U"B")}, 0x22));
-  fontconv::FntResult r = fontconv::BuildFnt({first, fill}, "t");
+  fnttool::SourceFont first = fnttool::ParseFont(Psf2(8, 3, 1, {Utf8(U"A")}, 0x11));
+  fnttool::SourceFont fill = fnttool::ParseFont(Psf2(8, 3, 2, {Utf8(U"A"), Utf8(U"B")}, 0x22));
+  fnttool::FntResult r = fnttool::BuildFnt({first, fill}, "t");
   EXPECT_EQ(GlyphOf(r.bytes, 3, 'A'), Bytes(3, 0x11));
   EXPECT_EQ(GlyphOf(r.bytes, 3, 'B'), Bytes(3, 0x22));
   EXPECT_EQ(std::count(r.unmapped.begin(), r.unmapped.end(), 'B'), 0);
 
-  fontconv::SourceFont taller = fontconv::ParseFont(Psf2(8, 4, 1, {Utf8(U"B")}));
-  EXPECT_THROW(fontconv::BuildFnt({first, taller}, "t"), FontError);
+  fnttool::SourceFont taller = fnttool::ParseFont(Psf2(8, 4, 1, {Utf8(U"B")}));
+  EXPECT_THROW(fnttool::BuildFnt({first, taller}, "t"), FontError);
 }
 
 TEST(FontConv, NarrowPsf2IsPaddedOnTheRightAndWideRefused) {
   // Width 6: the two padding bits of each row are not part of the glyph.
-  fontconv::FntResult r = Build(Psf2(6, 2, 256, {}, 0xFF));
+  fnttool::FntResult r = Build(Psf2(6, 2, 256, {}, 0xFF));
   EXPECT_EQ(GlyphOf(r.bytes, 2, 'A'), Bytes(2, 0xFC));
   for (uint32_t width : {9u, 16u}) {
     try {
-      fontconv::ParseFont(Psf2(width, 2, 256));
+      fnttool::ParseFont(Psf2(width, 2, 256));
       ADD_FAILURE() << "width " << width << " accepted";
     } catch (const FontError& e) {
       EXPECT_NE(std::string(e.what()).find("pixels wide"), std::string::npos) << e.what();
@@ -353,13 +353,13 @@ TEST(FontConv, HeaderNamesTheSourceInAscii) {
       {"ñandú", 2, "??and?? 2       "},  // UTF-8 bytes are no ASCII
   };
   for (const Case& c : cases) {
-    fontconv::SourceFont f = fontconv::ParseFont(Psf2(8, static_cast<uint32_t>(c.height), 256));
-    Bytes fnt = fontconv::BuildFnt(f, c.label).bytes;
+    fnttool::SourceFont f = fnttool::ParseFont(Psf2(8, static_cast<uint32_t>(c.height), 256));
+    Bytes fnt = fnttool::BuildFnt(f, c.label).bytes;
     EXPECT_EQ(std::string(fnt.begin(), fnt.begin() + 16), c.header) << c.label;
   }
-  EXPECT_EQ(fontconv::SourceLabel("/usr/share/consolefonts/Uni2-VGA8.psf.gz"), "Uni2-VGA8");
-  EXPECT_EQ(fontconv::SourceLabel("fonts/ter-u16b.BDF"), "ter-u16b");
-  EXPECT_EQ(fontconv::SourceLabel("x.psfu.gz"), "x");
+  EXPECT_EQ(fnttool::SourceLabel("/usr/share/consolefonts/Uni2-VGA8.psf.gz"), "Uni2-VGA8");
+  EXPECT_EQ(fnttool::SourceLabel("fonts/ter-u16b.BDF"), "ter-u16b");
+  EXPECT_EQ(fnttool::SourceLabel("x.psfu.gz"), "x");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -432,11 +432,11 @@ TEST(FontConv, BdfGlyphsArePlacedInTheCharacterCell) {
   WriteBytes(dir / "t.bdf", Text(kBdf));
   WriteBytes(dir / "t.bdf.gz", Gzip(Text(kBdf), dir));
   for (const char* name : {"t.bdf", "t.bdf.gz"}) {
-    fontconv::SourceFont f = fontconv::LoadFont(dir / name);
+    fnttool::SourceFont f = fnttool::ReadSourceFont(dir / name);
     EXPECT_EQ(f.format, "BDF");
     EXPECT_EQ(f.height, 10);
     EXPECT_EQ(f.width, 8);  // the cell is as wide as its glyphs reach: the smiley's 8
-    fontconv::FntResult r = fontconv::BuildFnt(f, "t");
+    fnttool::FntResult r = fnttool::BuildFnt(f, "t");
     // A sits on the baseline: rows 5 to 7 of the 10 (the bottom two are the descent).
     EXPECT_EQ(GlyphOf(r.bytes, 10, 'A'), Hex("0000000000" "2050F8" "0000")) << name;
     // g goes one column right and into the descent.
@@ -486,7 +486,7 @@ TEST(FontConv, RealPcfFontsTooWideOrInAnotherCharsetAreRefused) {
     const std::string path = std::string("/usr/share/fonts/X11/misc/") + c.file;
     ASSERT_TRUE(fs::exists(path)) << path << " is missing: install the Debian package xfonts-base";
     try {
-      fontconv::LoadFont(path);
+      fnttool::ReadSourceFont(path);
       ADD_FAILURE() << c.file << " accepted";
     } catch (const FontError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
@@ -515,7 +515,7 @@ TEST(FontConv, BadInputWritesNothing) {
   // offsets overwritten.
   Bytes pcf_cut = Text("\x01" "fcp"), pcf_scrambled = pcf_cut;
   if (fs::exists("/usr/share/fonts/X11/misc/6x13.pcf.gz")) {
-    const Bytes pcf = fontconv::ReadFontFile("/usr/share/fonts/X11/misc/6x13.pcf.gz");
+    const Bytes pcf = fnttool::ReadSourceBytes("/usr/share/fonts/X11/misc/6x13.pcf.gz");
     pcf_cut = Prefix(pcf, pcf.size() / 2);
     pcf_scrambled = pcf;
     for (size_t at = 8; at < 8 + 16 * 8 && at < pcf.size(); ++at) pcf_scrambled[at] = 0xEE;
@@ -562,7 +562,7 @@ TEST(FontConv, BadInputWritesNothing) {
     WriteBytes(dir / "OLD.FNT", Text("old"));
     for (const char* target : {"NEW.FNT", "OLD.FNT"}) {
       try {
-        fontconv::ConvertFiles({dir / "src"}, dir / target);
+        fnttool::ConvertFiles({dir / "src"}, dir / target);
         ADD_FAILURE() << c.name << ": accepted";
       } catch (const FontError& e) {
         EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
@@ -580,14 +580,14 @@ TEST(FontConv, BadInputWritesNothing) {
 
 TEST(FontConv, UnreadableSourceOrUnwritableTarget) {
   TempDir dir;
-  EXPECT_THROW(fontconv::ConvertFiles({dir / "missing.psf"}, dir / "A.FNT"), FontError);
-  EXPECT_THROW(fontconv::ConvertFiles({dir / ""}, dir / "A.FNT"), FontError);  // a directory
+  EXPECT_THROW(fnttool::ConvertFiles({dir / "missing.psf"}, dir / "A.FNT"), FontError);
+  EXPECT_THROW(fnttool::ConvertFiles({dir / ""}, dir / "A.FNT"), FontError);  // a directory
   WriteBytes(dir / "ok.psf", Psf1(0x00, 8));
-  EXPECT_THROW(fontconv::ConvertFiles({dir / "ok.psf"}, dir / "no/such/dir/A.FNT"), FontError);
+  EXPECT_THROW(fnttool::ConvertFiles({dir / "ok.psf"}, dir / "no/such/dir/A.FNT"), FontError);
   EXPECT_EQ(dir.Entries(), 1u);
   // A good conversion replaces an older target whole.
   WriteBytes(dir / "A.FNT", Bytes(9000, 0xEE));
-  fontconv::ConvertFiles({dir / "ok.psf"}, dir / "A.FNT");
+  fnttool::ConvertFiles({dir / "ok.psf"}, dir / "A.FNT");
   EXPECT_EQ(ReadBytes(dir / "A.FNT").size(), 16u + 256u * 8u);
   EXPECT_EQ(dir.Entries(), 2u);
 }
@@ -607,7 +607,7 @@ TEST(FontConv, FailedWriteKeepsTheOldTarget) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   bool threw = false;
   try {
-    fontconv::ConvertFiles({dir / "ok.psf"}, dir / "A.FNT");
+    fnttool::ConvertFiles({dir / "ok.psf"}, dir / "A.FNT");
   } catch (const FontError&) {
     threw = true;
   }

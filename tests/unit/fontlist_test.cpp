@@ -59,7 +59,7 @@ TEST_F(FontList, EveryDirectoryInSearchOrderWithWhatEachNameLoads) {
       {"NORMAL.FNT", data, 7, "./NORMAL.FNT", true},
       {"SHORT.FNT", data, 0, "", true},
   };
-  const std::vector<fontpreview::ListedFont> got = fontpreview::FindFonts(run);
+  const std::vector<fnttool::ListedFont> got = fnttool::FindFonts(run);
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(got[i].name, want[i].name) << i;
@@ -74,10 +74,10 @@ TEST_F(FontList, EachFontDrawsItsNameOrTheText) {
   ScratchDir::Write("HH.FNT", Font(1));
   ScratchDir::Write(dir.path() / "share/borvante/HH.FNT", Font(2));
   ScratchDir::Write("TINY.FNT", std::string(100, '\0'));
-  const std::vector<fontpreview::ListedFont> fonts = fontpreview::FindFonts(run);
+  const std::vector<fnttool::ListedFont> fonts = fnttool::FindFonts(run);
   const std::string data = (dir.path() / "share/borvante").string();
 
-  EXPECT_EQ(fontpreview::ListingUtf8(fonts, "", {}),
+  EXPECT_EQ(fnttool::ListingUtf8(fonts, "", {}),
             "HH.FNT  8 × 1  .\n"
             "████████████████\n"
             "\n"
@@ -87,7 +87,7 @@ TEST_F(FontList, EachFontDrawsItsNameOrTheText) {
             "████████████████\n"
             "\n"
             "\n");
-  const std::string withText = fontpreview::ListingUtf8(fonts, "H", {});
+  const std::string withText = fnttool::ListingUtf8(fonts, "H", {});
   EXPECT_EQ(withText.substr(0, withText.find("TINY")), "HH.FNT  8 × 1  .\n████████\n\n");
 }
 
@@ -104,11 +104,11 @@ TEST_F(FontList, NamesAreShownWithTheirControlsEscaped) {
       {"\xFF\xC3(", "\\xFF\\xC3("},                 // not UTF-8
       {"back\\x1B", "back\\\\x1B"},                // a backslash is told from an escape
   };
-  for (const auto& c : cases) EXPECT_EQ(fontconv::Shown(c.name), c.shown) << c.shown;
+  for (const auto& c : cases) EXPECT_EQ(fnttool::Shown(c.name), c.shown) << c.shown;
 
   const std::string planted = "X\x1B]0;owned\x07\x1B[2J.FNT";
   ScratchDir::Write(planted, Font(1));
-  const std::string listing = fontpreview::ListingUtf8(fontpreview::FindFonts(run), "H", {});
+  const std::string listing = fnttool::ListingUtf8(fnttool::FindFonts(run), "H", {});
   EXPECT_EQ(listing.find_first_of("\x1B\x07"), std::string::npos) << listing;
   EXPECT_EQ(listing.rfind("X\\x1B]0;owned\\x07\\x1B[2J.FNT  8 × 1  .\n", 0), 0u) << listing;
 }

@@ -38,12 +38,12 @@ class Preview : public ::testing::Test {
  protected:
   // Shows `font`'s glyph table, installed as if in <dir>/bin.
   int Run(const std::string& font) {
-    fontpreview::Request request;
+    fnttool::Request request;
     request.font = font;
     request.program = dir.ProgramPath();
     out.clear();
     err.clear();
-    return fontpreview::RunPreview(request, out, err);
+    return fnttool::RunPreview(request, out, err);
   }
 
   ScratchDir dir;
@@ -52,7 +52,7 @@ class Preview : public ::testing::Test {
 
 TEST_F(Preview, BannerIsTheProgramsInUtf8) {
   ScratchDir::Write("SMALL.FNT", MakeFont(2, SmallGlyph));
-  const fontpreview::LoadedFont font = fontpreview::LoadPreviewFont("SMALL", dir.ProgramPath());
+  const fnttool::LoadedFont font = fnttool::LoadPreviewFont("SMALL", dir.ProgramPath());
   std::vector<std::string> leftOut;
   struct Case {
     bool shadow;
@@ -63,15 +63,15 @@ TEST_F(Preview, BannerIsTheProgramsInUtf8) {
                         Case{true, {"█▓     █    ██▓", " ██▓       ████▓"}}}) {
     borvante::BannerStyle style;
     style.doShadow = c.shadow;
-    EXPECT_EQ(Lines(fontpreview::BannerUtf8(font, fontpreview::TextToCp437("Añ", leftOut), style)), c.lines)
+    EXPECT_EQ(Lines(fnttool::BannerUtf8(font, fnttool::TextToCp437("Añ", leftOut), style)), c.lines)
         << "shadow " << c.shadow;
   }
   EXPECT_TRUE(leftOut.empty());
 
   // A character code page 437 lacks is left out and named; an empty text has blank rows.
-  EXPECT_EQ(fontpreview::TextToCp437("A€", leftOut), "A");
+  EXPECT_EQ(fnttool::TextToCp437("A€", leftOut), "A");
   EXPECT_EQ(leftOut, std::vector<std::string>{"€"});
-  EXPECT_EQ(fontpreview::BannerUtf8(font, "", {}), "\n\n");
+  EXPECT_EQ(fnttool::BannerUtf8(font, "", {}), "\n\n");
 }
 
 TEST_F(Preview, GlyphTableShowsEachGlyphUnderItsCode) {
@@ -136,12 +136,12 @@ TEST_F(Preview, BytesThatTheProgramIgnoresAreNoted) {
   EXPECT_EQ(Lines(out)[0], "LONG.FNT: 256 glyphs of 8 × 2");  // still 2 rows
   EXPECT_EQ(err, "borvante-fnt: note: LONG.FNT: the last 255 bytes follow the 256 glyphs and are never read\n");
 
-  fontpreview::Request quiet;
+  fnttool::Request quiet;
   quiet.font = "LONG.FNT";
   quiet.quiet = true;
   quiet.program = dir.ProgramPath();
   err.clear();
-  ASSERT_EQ(fontpreview::RunPreview(quiet, out, err), 0);
+  ASSERT_EQ(fnttool::RunPreview(quiet, out, err), 0);
   EXPECT_EQ(err, "");
 }
 

@@ -43,7 +43,7 @@ std::string InfoText(const Options& o, Lang lang, const platform::RunEnv& run, i
 
 int ListFonts(Lang lang, const platform::RunEnv& run, std::string& out, std::string& err) {
   size_t listed = 0;
-  for (const fontpreview::ListedFont& f : fontpreview::FindFonts(run)) {
+  for (const fnttool::ListedFont& f : fnttool::FindFonts(run)) {
     // What -f cannot reach by this name, or cannot draw with, is left out.
     if (f.font.rows == 0 || !f.reachable || !f.hiddenBy.empty()) continue;
     if (borvante::KindOfFontFile(f.font.path) != borvante::FontKind::kFnt) continue;
@@ -58,7 +58,7 @@ int ListFonts(Lang lang, const platform::RunEnv& run, std::string& out, std::str
   std::string dirs;
   for (const std::string& dir : borvante::SearchedDirs(borvante::SearchKind::kFont, run))
     dirs += (dirs.empty() ? "" : ", ") + dir;
-  err += Tell(Say(lang, Msg::kNoFonts, {dirs}));
+  err += ErrLine(Say(lang, Msg::kNoFonts, {dirs}));
   return 1;
 }
 

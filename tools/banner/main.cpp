@@ -27,7 +27,7 @@ int Main(int argc, char** argv, bannertool::Lang lang) {
       std::fputs("borvante-banner " BORVANTE_PORT_VERSION "\n", stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
     case bannertool::Action::kUsageError:
-      std::fputs(bannertool::Tell(parsed.error).c_str(), stderr);
+      std::fputs(bannertool::ErrLine(parsed.error).c_str(), stderr);
       return 2;
     case bannertool::Action::kInfo:
     case bannertool::Action::kList:
@@ -60,15 +60,16 @@ int main(int argc, char** argv) {
   platform::IgnoreWriteSignals();
   const bannertool::Lang lang = bannertool::LangFromEnv();
   // Made before anything is drawn: when memory runs out, telling it needs none.
-  const std::string outOfMemory = bannertool::Tell(bannertool::Say(lang, bannertool::Msg::kOutOfMemory));
+  const std::string outOfMemory = bannertool::ErrLine(bannertool::Say(lang, bannertool::Msg::kOutOfMemory));
   try {
     return Main(argc, argv, lang);
   } catch (const std::bad_alloc&) {
     platform::WriteAll(STDERR_FILENO, outOfMemory.data(), outOfMemory.size());
   } catch (const std::exception& e) {
-    std::fputs(bannertool::Tell(bannertool::Say(lang, bannertool::Msg::kFailed) + " (" + e.what() + ")").c_str(), stderr);
+    std::fputs(bannertool::ErrLine(bannertool::Say(lang, bannertool::Msg::kFailed) + " (" + e.what() + ")").c_str(),
+               stderr);
   } catch (...) {
-    std::fputs(bannertool::Tell(bannertool::Say(lang, bannertool::Msg::kFailed)).c_str(), stderr);
+    std::fputs(bannertool::ErrLine(bannertool::Say(lang, bannertool::Msg::kFailed)).c_str(), stderr);
   }
   return 1;
 }

@@ -158,6 +158,6 @@ std::string Say(Lang lang, Msg msg, std::initializer_list<std::string_view> args
   return out;
 }
 
-std::string Tell(std::string_view line) { return "borvante-banner: " + std::string(line) + "\n"; }
+std::string ErrLine(std::string_view line) { return "borvante-banner: " + std::string(line) + "\n"; }
 
 }  // namespace bannertool

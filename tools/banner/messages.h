@@ -37,10 +37,10 @@ enum class Msg {
 };
 
 // The message in `lang`, each %s replaced by the next of `args`. No program name and no
-// line end: Tell adds them.
+// line end: ErrLine adds them.
 std::string Say(Lang lang, Msg msg, std::initializer_list<std::string_view> args = {});
 
 // "borvante-banner: " and the line.
-std::string Tell(std::string_view line);
+std::string ErrLine(std::string_view line);
 
 }  // namespace bannertool

@@ -10,11 +10,9 @@
 #include <cstring>
 
 #include "lettering/cfgfile.h"
-#include "platform/files/names.h"
-#include "lettering/fontfile.h"
-#include "lettering/fontkind.h"
-#include "platform/lang/reasons.h"
+#include "lettering/findfont.h"
 #include "lettering/search.h"
+#include "platform/lang/reasons.h"
 #include "tools/banner/input.h"
 #include "tools/banner/lettering.h"
 #include "tools/banner/longline.h"
@@ -44,29 +42,29 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view betwe
 
 // The font as the program finds and reads it; nothing, with the reason in `err`, when
 // it cannot be drawn with.
-std::optional<borvante::FontFile> FindFont(const Options& o, Lang lang, const platform::RunEnv& run,
-                                           std::string& err) {
-  const std::string path = FontPath(o, run);
-  if (path.empty()) {
-    std::vector<std::string> searched = borvante::SearchedDirs(borvante::SearchKind::kFont, run);
-    if (!o.fontDir.empty()) searched.insert(searched.begin(), o.fontDir);
-    err += Tell(Say(lang, Msg::kFontNotFound, {borvante::SettledFontName(o.font), Joined(searched, ", ")}));
+std::optional<borvante::FontFile> DrawingFont(const Options& o, Lang lang, const platform::RunEnv& run,
+                                              std::string& err) {
+  borvante::FoundFont found =
+      borvante::FindFont(borvante::SettledFontName(o.font), run, borvante::ForeignFonts::kStop, o.fontDir);
+  const std::string& path = found.path;
+  if (!found.Found()) {
+    err += ErrLine(Say(lang, Msg::kFontNotFound, {found.name, Joined(found.searched, ", ")}));
     return std::nullopt;
   }
-  if (const borvante::FontKind kind = borvante::KindOfFontFile(path); kind != borvante::FontKind::kFnt) {
-    err += Tell(Say(lang, Msg::kNotAFont, {path, borvante::ForeignFontText(kind, lang == Lang::kSpanish)}));
+  if (found.kind != borvante::FontKind::kFnt) {
+    err += ErrLine(Say(lang, Msg::kNotAFont, {path, borvante::ForeignFontText(found.kind, lang == Lang::kSpanish)}));
     return std::nullopt;
   }
-  borvante::FontFile font = borvante::ReadFont(path);
+  borvante::FontFile& font = found.font;
   if (!font.opened) {
-    err += Tell(Say(lang, Msg::kFontUnreadable, {path}));
+    err += ErrLine(Say(lang, Msg::kFontUnreadable, {path}));
     return std::nullopt;
   }
   if (font.rows == 0) {  // the program would draw nothing with it, and say nothing
-    err += Tell(Say(lang, Msg::kFontTooShort, {path, std::to_string(font.size)}));
+    err += ErrLine(Say(lang, Msg::kFontTooShort, {path, std::to_string(font.size)}));
     return std::nullopt;
   }
-  return font;
+  return std::move(font);
 }
 
 // Space, shadow and fill: -c, else BORVANTE.CFG where the program would find it.
@@ -180,15 +178,6 @@ int OutputWidth(const Options& o, int outFd) {
   return o.terminalWidth ? TerminalWidth(outFd) : DefaultWidth(outFd);
 }
 
-std::string FontPath(const Options& o, const platform::RunEnv& run) {
-  const std::string settled = borvante::SettledFontName(o.font);
-  if (!o.fontDir.empty() && settled.find('/') == std::string::npos) {
-    const std::string inDir = platform::FSearch(settled, o.fontDir + "/");
-    if (!inDir.empty()) return inDir;
-  }
-  return borvante::SearchFor(settled, borvante::SearchKind::kFont, run);
-}
-
 Justify JustifyFor(const Options& o) {
   if (o.justify != Justify::kDirections) return o.justify;
   return o.rightToLeft ? Justify::kRight : Justify::kLeft;
@@ -205,7 +194,7 @@ size_t LeftMargin(Justify justify, int width, size_t drawn) {
 }
 
 int Run(const Options& o, Lang lang, const platform::RunEnv& run, int inFd, int outFd, std::string& err) {
-  std::optional<borvante::FontFile> font = FindFont(o, lang, run, err);
+  std::optional<borvante::FontFile> font = DrawingFont(o, lang, run, err);
   if (!font) return 1;
   Palette palette = o.half ? HalfPalette(o.encoding) : DrawnPalette(DrawingCharsFor(o, run), o.encoding);
 
@@ -213,7 +202,7 @@ int Run(const Options& o, Lang lang, const platform::RunEnv& run, int inFd, int 
   Drawer drawer(o, std::move(*font), std::move(palette), OutputWidth(o, outFd), sink);
   const auto writeFailed = [&] {
     if (sink.Error() == EPIPE) return 0;  // the reader has all it wanted
-    err += Tell(Say(lang, Msg::kWriteFailed, {Reason(lang, sink.Error())}));
+    err += ErrLine(Say(lang, Msg::kWriteFailed, {Reason(lang, sink.Error())}));
     return 1;
   };
 
@@ -228,7 +217,7 @@ int Run(const Options& o, Lang lang, const platform::RunEnv& run, int inFd, int 
   }
   if (!sink.Flush()) return writeFailed();
   if (lines.Failed()) {
-    err += Tell(Say(lang, Msg::kReadFailed, {Reason(lang, lines.Error())}));
+    err += ErrLine(Say(lang, Msg::kReadFailed, {Reason(lang, lines.Error())}));
     return 1;
   }
   return 0;

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: MIT
 // One run of borvante-banner once its command line is read: the font and the drawing
 // characters found, then every text drawn to standard output.
+//
+// Errors, in this tool and in borvante-fnt alike: a command's work gives its exit status
+// (0 done, 1 failed, 2 bad usage) and appends what it tells to `err`, a line each as
+// ErrLine makes them; main writes `err` to standard error. The parts below it return
+// what failed (a Parsed with its error, an empty optional) and never write. Out of memory
+// and any other exception end the run in main, with status 1 and a line of their own.
 #pragma once
 
 #include <string>
@@ -11,7 +17,7 @@
 
 namespace bannertool {
 
-// The exit status: 0, or 1 with the reason in `err` (lines as Tell makes them). A reader
+// The exit status: 0, or 1 with the reason in `err` (lines as ErrLine makes them). A reader
 // that went away (a closed pipe) ends the run quietly, with 0. `run` tells whose data
 // directory is searched.
 int Run(const Options& options, Lang lang, const platform::RunEnv& run, int inFd, int outFd, std::string& err);
@@ -25,10 +31,6 @@ int TerminalWidth(int outFd);
 
 // The width the banners are cut and placed in: -w, -t, else DefaultWidth.
 int OutputWidth(const Options& options, int outFd);
-
-// The font file: in -d's directory first (a name without a directory part), then where
-// the program looks; empty when there is none.
-std::string FontPath(const Options& options, const platform::RunEnv& run);
 
 // -x resolved: the side the direction writes from.
 Justify JustifyFor(const Options& options);

@@ -9,7 +9,7 @@
 #include "platform/text/utf8.h"
 #include "tools/fnt/fontconv.h"
 
-namespace fontconv {
+namespace fnttool {
 namespace {
 
 // The code whose glyph is `u` (or a typed look-alike of it); -1 when there is none. Unlike
@@ -63,4 +63,4 @@ std::string CfgBytes(std::string_view utf8) {
   return bytes;
 }
 
-}  // namespace fontconv
+}  // namespace fnttool

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace fntcli {
+namespace fnttool {
 namespace {
 
 // Long options without a short form.
@@ -153,4 +153,4 @@ Parsed ParseArgs(int argc, char** argv, bool spanish) {
   return p;
 }
 
-}  // namespace fntcli
+}  // namespace fnttool

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace fntcli {
+namespace fnttool {
 
 enum class Mode {
   kConvert,  // SOURCE [FILL...] into a .FNT
@@ -46,4 +46,4 @@ Parsed ParseArgs(int argc, char** argv, bool spanish = false);
 // The --help text (UTF-8), in English or Spanish.
 const char* Usage(bool spanish = false);
 
-}  // namespace fntcli
+}  // namespace fnttool

@@ -9,7 +9,7 @@
 
 #include "platform/text/cp437.h"
 
-namespace fontconv {
+namespace fnttool {
 namespace {
 
 constexpr char kHardblank = '$';
@@ -93,4 +93,4 @@ std::string FigletFont(const uint8_t* glyphs, int rows, FigletKind kind, const b
   return out + body;
 }
 
-}  // namespace fontconv
+}  // namespace fnttool

@@ -8,7 +8,7 @@
 
 #include "lettering/banner.h"
 
-namespace fontconv {
+namespace fnttool {
 
 enum class FigletKind { kFlf, kTlf };
 
@@ -20,4 +20,4 @@ enum class FigletKind { kFlf, kTlf };
 std::string FigletFont(const uint8_t* glyphs, int rows, FigletKind kind, const borvante::BannerStyle& style,
                        std::string_view comment);
 
-}  // namespace fontconv
+}  // namespace fnttool

@@ -18,7 +18,7 @@
 #include "platform/files/wholefile.h"
 #include "lettering/fontfile.h"
 
-namespace fontconv {
+namespace fnttool {
 
 void CheckGlyphHeight(long height) {
   const std::string h = std::to_string(height), most = std::to_string(borvante::kMaxFontRows);
@@ -36,7 +36,7 @@ void CheckGlyphWidth(long width) {
                     "los caracteres tienen " + w + " puntos de ancho; solo se convierten fonts de hasta 8");
 }
 
-std::vector<uint8_t> ReadFontFile(const std::string& path) {
+std::vector<uint8_t> ReadSourceBytes(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const int why = errno;
@@ -83,8 +83,8 @@ SourceFont ParseFont(const std::vector<uint8_t>& d) {
            std::equal(magic.begin(), magic.end(), d.begin() + static_cast<long>(at),
                       [](char m, uint8_t b) { return static_cast<uint8_t>(m) == b; });
   };
-  if (starts("\x36\x04")) return ParsePsf1(d);
-  if (starts("\x72\xB5\x4A\x86")) return ParsePsf2(d);
+  if (starts(borvante::kPsf1Mark)) return ParsePsf1(d);
+  if (starts(borvante::kPsf2Mark)) return ParsePsf2(d);
   if (starts(std::string_view("\x01" "fcp", 4))) return ParseX11Font(d);
   size_t at = 0;  // BDF is text: blanks and comments may come before STARTFONT
   while (at < d.size() && (d[at] == ' ' || d[at] == '\t' || d[at] == '\r' || d[at] == '\n')) ++at;
@@ -120,16 +120,17 @@ FntResult BuildFnt(const std::vector<SourceFont>& fonts, std::string_view label)
                           " filas)");
   FntResult r;
   auto h = static_cast<size_t>(height);
-  r.bytes.assign(16 + 256 * h, 0);
+  r.bytes.assign(static_cast<size_t>(borvante::FntSize(height)), 0);
   std::string head(label);
   for (char& c : head)
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
   std::string suffix = " " + std::to_string(height);
-  if (head.size() + suffix.size() > 16) head.resize(16 - suffix.size());
+  constexpr auto kHeader = static_cast<size_t>(borvante::kFntHeaderSize);
+  if (head.size() + suffix.size() > kHeader) head.resize(kHeader - suffix.size());
   head += suffix;
-  head.resize(16, ' ');
+  head.resize(kHeader, ' ');
   std::copy(head.begin(), head.end(), r.bytes.begin());
-  for (int c = 0; c < 256; ++c) {
+  for (int c = 0; c < borvante::kFntGlyphs; ++c) {
     auto code = static_cast<uint8_t>(c);
     const uint8_t* src = nullptr;
     for (const SourceFont& f : fonts) {
@@ -143,7 +144,7 @@ FntResult BuildFnt(const std::vector<SourceFont>& fonts, std::string_view label)
       if (code != 0x00) r.unmapped.push_back(code);
       continue;
     }
-    std::copy(src, src + h, r.bytes.begin() + static_cast<long>(16 + code * h));
+    std::copy(src, src + h, r.bytes.begin() + static_cast<long>(borvante::FntGlyphAt(code, h)));
   }
   return r;
 }
@@ -182,9 +183,9 @@ void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
                   path + ": " + que + " (" + borvante::SpanishReason(r.error) + ")");
 }
 
-SourceFont LoadFont(const std::string& path) {
+SourceFont ReadSourceFont(const std::string& path) {
   try {
-    return ParseFont(ReadFontFile(path));
+    return ParseFont(ReadSourceBytes(path));
   } catch (const FontError& e) {
     std::string msg = e.what();
     if (msg.rfind(path + ":", 0) == 0) throw;
@@ -204,7 +205,7 @@ std::vector<uint8_t> ConvertFiles(const std::vector<std::string>& sources, const
   if (sources.empty()) throw FontError("no source font", "ningún font de origen");
   std::vector<SourceFont> fonts;
   for (const std::string& s : sources) {
-    fonts.push_back(LoadFont(s));
+    fonts.push_back(ReadSourceFont(s));
     if (std::string note = CodeOrderNote(s, fonts.back(), spanish); notes != nullptr && !note.empty())
       notes->push_back(note);
   }
@@ -213,4 +214,4 @@ std::vector<uint8_t> ConvertFiles(const std::vector<std::string>& sources, const
   return r.unmapped;
 }
 
-}  // namespace fontconv
+}  // namespace fnttool

@@ -2,6 +2,12 @@
 // Converts console and X11 bitmap fonts (PSF1, PSF2, BDF, PCF) into BORVANTE's .FNT format:
 // a 16-byte header, then the 256 glyphs of code page 437 in code order, one byte per
 // pixel row, bit 7 the leftmost pixel.
+//
+// Errors: the readers, the builder and the writer throw FontError, with the message in
+// English and in Spanish; the preview throws PreviewError, already in the messages'
+// language. Each mode of borvante-fnt (main.cpp) catches them and, as borvante-banner's
+// run does, gives its exit status and appends its lines to `err` (ErrLine); main writes
+// them to standard error, then what the mode drew to standard output.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace fontconv {
+namespace fnttool {
 
 // Every failure: a message in English that names what is wrong with the input, and
 // mostly the same in Spanish.
@@ -51,7 +57,7 @@ void CheckGlyphHeight(long height);
 void CheckGlyphWidth(long width);
 
 // The whole file, decompressed when it is gzip-compressed (plain files are read as they are).
-std::vector<uint8_t> ReadFontFile(const std::string& path);
+std::vector<uint8_t> ReadSourceBytes(const std::string& path);
 
 // Recognises the format by its magic number (PSF, PCF) or its STARTFONT line (BDF).
 SourceFont ParseFont(const std::vector<uint8_t>& data);
@@ -67,7 +73,7 @@ SourceFont ParseX11Font(const std::vector<uint8_t>& data);
 long GlyphForCode(const SourceFont& font, uint8_t code);
 
 struct FntResult {
-  std::vector<uint8_t> bytes;    // 16 + 256 * height
+  std::vector<uint8_t> bytes;    // borvante::FntSize(height)
   std::vector<uint8_t> unmapped; // CP437 codes without a glyph (left empty); 0x00 never counts
 };
 
@@ -89,7 +95,7 @@ std::string SourceLabel(std::string_view path);
 void WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, bool makeDirs = false);
 
 // Reads and parses one font file; errors name the file.
-SourceFont LoadFont(const std::string& path);
+SourceFont ReadSourceFont(const std::string& path);
 
 // The note on a font without a Unicode table, whose glyphs are taken in CP437 order: a
 // font of another code page comes out wrong. Empty for a font with a table.
@@ -102,4 +108,4 @@ std::vector<uint8_t> ConvertFiles(const std::vector<std::string>& sources, const
                                   std::string_view label = {}, std::vector<std::string>* notes = nullptr,
                                   bool spanish = false);
 
-}  // namespace fontconv
+}  // namespace fnttool

@@ -15,7 +15,7 @@
 #include "lettering/search.h"
 #include "tools/fnt/shown.h"
 
-namespace fontpreview {
+namespace fnttool {
 namespace {
 
 // The file behind a name, to tell two spellings of one file from two files.
@@ -60,7 +60,7 @@ std::vector<ListedFont> FindFonts(const platform::RunEnv& run) {
   }
 
   for (ListedFont& listed : fonts) {
-    borvante::FontFile file = borvante::ReadFont(listed.font.path);
+    borvante::FontFile file = borvante::ReadFnt(listed.font.path);
     listed.size = file.size;
     listed.font.rows = file.rows;
     listed.font.glyphs = std::move(file.glyphs);
@@ -80,13 +80,13 @@ std::string ListingUtf8(const std::vector<ListedFont>& fonts, std::string_view t
   std::string out;
   for (const ListedFont& listed : fonts) {
     // Names are shown escaped: anyone may name a file in a shared directory.
-    std::string line = fontconv::Shown(listed.name) + "  ";
+    std::string line = fnttool::Shown(listed.name) + "  ";
     if (listed.font.rows > 0)
       line += "8 × " + std::to_string(listed.font.rows);
     else
       line += std::to_string(listed.size) + " bytes, too short for a font";
-    line += "  " + fontconv::Shown(listed.dir);
-    if (!listed.hiddenBy.empty()) line += "  (hidden by " + fontconv::Shown(listed.hiddenBy) + ")";
+    line += "  " + fnttool::Shown(listed.dir);
+    if (!listed.hiddenBy.empty()) line += "  (hidden by " + fnttool::Shown(listed.hiddenBy) + ")";
     if (!listed.reachable) line += "  (not found under this spelling: rename it in capitals)";
     out += line + "\n";
     if (listed.font.rows > 0) {
@@ -99,4 +99,4 @@ std::string ListingUtf8(const std::vector<ListedFont>& fonts, std::string_view t
   return out;
 }
 
-}  // namespace fontpreview
+}  // namespace fnttool

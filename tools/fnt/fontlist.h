@@ -11,7 +11,7 @@
 #include "lettering/banner.h"
 #include "tools/fnt/preview.h"
 
-namespace fontpreview {
+namespace fnttool {
 
 struct ListedFont {
   std::string name;       // as it is spelled in its directory
@@ -30,4 +30,4 @@ std::vector<ListedFont> FindFonts(const platform::RunEnv& run);
 // (CP437; empty: the font's name without its extension) drawn in it, and a blank line.
 std::string ListingUtf8(const std::vector<ListedFont>& fonts, std::string_view text, const borvante::BannerStyle& style);
 
-}  // namespace fontpreview
+}  // namespace fnttool

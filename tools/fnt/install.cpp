@@ -14,7 +14,7 @@
 #include "lettering/search.h"
 #include "tools/fnt/fontconv.h"
 
-namespace fontconv {
+namespace fnttool {
 namespace {
 
 bool IsFnt(const std::string& path) {
@@ -46,7 +46,7 @@ FontError WithOwnHeader(const std::string& source) {
 
 // A .FNT as it is, once the program would draw something with it.
 Prepared Copied(const std::string& source, std::string name) {
-  const borvante::FontFile font = borvante::ReadFont(source);
+  const borvante::FontFile font = borvante::ReadFnt(source);
   if (!font.opened)
     throw FontError(source + ": cannot be opened for reading", source + ": no se puede abrir para leerlo");
   const std::string size = std::to_string(font.size);
@@ -67,7 +67,7 @@ Prepared Converted(const std::vector<std::string>& sources, std::string name, co
   std::vector<SourceFont> fonts;
   std::vector<std::string> notes;
   for (const std::string& s : sources) {
-    fonts.push_back(LoadFont(s));
+    fonts.push_back(ReadSourceFont(s));
     if (std::string note = CodeOrderNote(s, fonts.back(), spanish); !note.empty()) notes.push_back(note);
   }
   FntResult r = BuildFnt(fonts, label.empty() ? SourceLabel(sources.front()) : label);
@@ -119,7 +119,7 @@ std::vector<InstalledFont> InstallFonts(const InstallRequest& request, const pla
     InstalledFont installed;
     installed.path = platform::ResolveName(dir + "/" + font.name);  // the spelling already there, if any
     installed.name = BaseName(installed.path);
-    installed.rows = static_cast<int>((font.bytes.size() - 16) / 256);
+    installed.rows = static_cast<int>(borvante::FntRows(static_cast<int64_t>(font.bytes.size())));
     installed.replaced = platform::IsFileEntry(installed.path);
     installed.unmapped = std::move(font.unmapped);
     installed.notes = std::move(font.notes);
@@ -134,4 +134,4 @@ std::vector<InstalledFont> InstallFonts(const InstallRequest& request, const pla
   return done;
 }
 
-}  // namespace fontconv
+}  // namespace fnttool

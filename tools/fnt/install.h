@@ -8,7 +8,7 @@
 
 #include "platform/process/runenv.h"
 
-namespace fontconv {
+namespace fnttool {
 
 struct InstallRequest {
   std::vector<std::string> sources;  // console, BDF or PCF fonts, or .FNT files
@@ -32,4 +32,4 @@ struct InstalledFont {
 // installed font replaces one of the same name in any letter case. Throws FontError.
 std::vector<InstalledFont> InstallFonts(const InstallRequest& request, const platform::RunEnv& run);
 
-}  // namespace fontconv
+}  // namespace fnttool

@@ -31,29 +31,30 @@
 
 namespace {
 
-using fntcli::Options;
+using fnttool::ErrLine;
+using fnttool::Options;
 
 bool g_spanish = false;  // the messages' language, from the environment
 
 // The English text or, where the messages are Spanish, the Spanish one.
 std::string Es(const std::string& english, const std::string& spanish) { return g_spanish ? spanish : english; }
 
-// Its lines name files, and a name may hold terminal controls: they are shown escaped.
-void Tell(const std::string& line) { std::fprintf(stderr, "borvante-fnt: %s\n", fontconv::Shown(line).c_str()); }
-
-// Writes a drawing to standard output; 1 when it could not be written.
-int Print(const std::string& out) {
+// Writes what a mode drew to standard output; 1, with the reason in `err`, when it could
+// not be written.
+int Print(const std::string& out, std::string& err) {
   std::fwrite(out.data(), 1, out.size(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    Tell(Es("standard output: ", "salida estándar: ") + std::strerror(errno));
+    err += ErrLine(Es("standard output: ", "salida estándar: ") + std::strerror(errno));
     return 1;
   }
   return 0;
 }
 
-void TellMissing(const Options& o, const std::string& target, const std::vector<uint8_t>& unmapped) {
+void NoteMissing(const Options& o, const std::string& target, const std::vector<uint8_t>& unmapped,
+                 std::string& err) {
   if (o.quiet) return;
-  for (const std::string& line : fontconv::MissingGlyphLines(target, unmapped, o.verbose, g_spanish)) Tell(line);
+  for (const std::string& line : fnttool::MissingGlyphLines(target, unmapped, o.verbose, g_spanish))
+    err += ErrLine(line);
 }
 
 // The font's name as `borvante /c` takes it: without its .FNT.
@@ -62,90 +63,94 @@ std::string FontOption(const std::string& name) {
   return fnt ? name.substr(0, name.size() - 4) : name;
 }
 
-int Convert(const Options& o) {
+// Each mode below gives the exit status, what goes to standard output in `out` and its
+// notes and errors in `err`, a line each as ErrLine makes them.
+
+int Convert(const Options& o, std::string& err) {
   const std::string output =
-      o.outputGiven ? o.output : platform::UpCase(fontconv::SourceLabel(o.operands.front())) + ".FNT";
+      o.outputGiven ? o.output : platform::UpCase(fnttool::SourceLabel(o.operands.front())) + ".FNT";
   try {
     std::vector<std::string> notes;
-    const std::vector<uint8_t> unmapped = fontconv::ConvertFiles(o.operands, output, o.label, &notes, g_spanish);
+    const std::vector<uint8_t> unmapped = fnttool::ConvertFiles(o.operands, output, o.label, &notes, g_spanish);
     if (!o.quiet)
-      for (const std::string& note : notes) Tell(Es("note: ", "nota: ") + note);
-    TellMissing(o, output, unmapped);
-  } catch (const fontconv::FontError& e) {
-    Tell(e.Text(g_spanish) + Es("; nothing written", "; no se ha escrito nada"));
+      for (const std::string& note : notes) err += ErrLine(Es("note: ", "nota: ") + note);
+    NoteMissing(o, output, unmapped, err);
+  } catch (const fnttool::FontError& e) {
+    err += ErrLine(e.Text(g_spanish) + Es("; nothing written", "; no se ha escrito nada"));
     return 1;
   }
   return 0;
 }
 
-int Install(const Options& o) {
-  fontconv::InstallRequest request;
+int Install(const Options& o, std::string& out, std::string& err) {
+  fnttool::InstallRequest request;
   request.sources = o.operands;
   request.name = o.name;
   request.label = o.label;
   request.spanish = g_spanish;
-  std::vector<fontconv::InstalledFont> installed;
+  std::vector<fnttool::InstalledFont> installed;
   try {
-    installed = fontconv::InstallFonts(request, platform::RunEnv{});
-  } catch (const fontconv::FontError& e) {
-    Tell(e.Text(g_spanish) + Es("; nothing installed", "; no se ha instalado nada"));
+    installed = fnttool::InstallFonts(request, platform::RunEnv{});
+  } catch (const fnttool::FontError& e) {
+    err += ErrLine(e.Text(g_spanish) + Es("; nothing installed", "; no se ha instalado nada"));
     return 1;
   }
-  std::string out;
-  for (const fontconv::InstalledFont& font : installed) {
+  for (const fnttool::InstalledFont& font : installed) {
     const std::string option = FontOption(font.name);
-    out += (font.replaced ? Es("replaced ", "sustituido ") : Es("installed ", "instalado ")) +
-           fontconv::Shown(font.path) + " (8 × " + std::to_string(font.rows) + "): borvante /c" +
-           fontconv::Shown(option) + ", borvante-banner -f " + fontconv::Shown(option) + "\n";
     if (!o.quiet)
-      for (const std::string& note : font.notes) Tell(Es("note: ", "nota: ") + note);
-    TellMissing(o, font.name, font.unmapped);
+      out += (font.replaced ? Es("replaced ", "sustituido ") : Es("installed ", "instalado ")) +
+             fnttool::Shown(font.path) + " (8 × " + std::to_string(font.rows) + "): borvante /c" +
+             fnttool::Shown(option) + ", borvante-banner -f " + fnttool::Shown(option) + "\n";
+    if (!o.quiet)
+      for (const std::string& note : font.notes) err += ErrLine(Es("note: ", "nota: ") + note);
+    NoteMissing(o, font.name, font.unmapped, err);
     if (!font.hiddenBy.empty() && !o.quiet)
-      Tell(Es("note: " + font.hiddenBy + " comes first in the search and is the " + font.name + " that borvante loads",
-              "nota: " + font.hiddenBy + " va antes en la búsqueda y es el " + font.name + " que carga borvante"));
+      err += ErrLine(Es("note: " + font.hiddenBy + " comes first in the search and is the " + font.name +
+                            " that borvante loads",
+                        "nota: " + font.hiddenBy + " va antes en la búsqueda y es el " + font.name +
+                            " que carga borvante"));
   }
-  return o.quiet ? 0 : Print(out);
+  return 0;
 }
 
-int List(const Options& o) {
+int List(const Options& o, std::string& out, std::string& err) {
   const platform::RunEnv run;
-  const std::vector<fontpreview::ListedFont> fonts = fontpreview::FindFonts(run);
+  const std::vector<fnttool::ListedFont> fonts = fnttool::FindFonts(run);
   if (fonts.empty()) {
     std::string dirs;
     for (const std::string& dir : borvante::SearchedDirs(borvante::SearchKind::kFont, run))
       dirs += (dirs.empty() ? "" : ", ") + dir;
-    Tell(Es("no .FNT font in ", "ningún font .FNT en ") + dirs);
+    err += ErrLine(Es("no .FNT font in ", "ningún font .FNT en ") + dirs);
     return 1;
   }
   std::vector<std::string> leftOut;
-  const std::string text = o.operands.empty() ? std::string() : fontpreview::TextToCp437(o.operands.front(), leftOut);
+  const std::string text = o.operands.empty() ? std::string() : fnttool::TextToCp437(o.operands.front(), leftOut);
   if (!o.quiet)
     for (const std::string& ch : leftOut)
-      Tell(Es("warning: \"" + ch + "\" has no code in code page 437; left out",
-              "aviso: «" + ch + "» no tiene código en la página de códigos 437; se omite"));
+      err += ErrLine(Es("warning: \"" + ch + "\" has no code in code page 437; left out",
+                        "aviso: «" + ch + "» no tiene código en la página de códigos 437; se omite"));
   borvante::BannerStyle style;
   style.doShadow = o.shadow;
-  return Print(fontpreview::ListingUtf8(fonts, text, style));
+  out = fnttool::ListingUtf8(fonts, text, style);
+  return 0;
 }
 
-int Preview(const Options& o) {
-  fontpreview::Request request;
+int Preview(const Options& o, std::string& out, std::string& err) {
+  fnttool::Request request;
   if (!o.operands.empty()) request.font = o.operands.front();
   request.shadow = o.shadow;
   request.quiet = o.quiet;
   request.spanish = g_spanish;
-  std::string out, err;
-  const int status = fontpreview::RunPreview(request, out, err);
-  std::fputs(err.c_str(), stderr);
-  return status != 0 ? status : Print(out);
+  return fnttool::RunPreview(request, out, err);
 }
 
-int Export(const Options& o) {
-  const bool flf = o.mode == fntcli::Mode::kFiglet;
+int Export(const Options& o, std::string& err) {
+  const bool flf = o.mode == fnttool::Mode::kFiglet;
   try {
-    const fontpreview::LoadedFont font = fontpreview::LoadPreviewFont(o.operands.empty() ? "" : o.operands.front(), {}, g_spanish);
+    const fnttool::LoadedFont font =
+        fnttool::LoadPreviewFont(o.operands.empty() ? "" : o.operands.front(), {}, g_spanish);
     if (!o.quiet)
-      for (const std::string& note : font.notes) Tell(Es("note: ", "nota: ") + note);
+      for (const std::string& note : font.notes) err += ErrLine(Es("note: ", "nota: ") + note);
     borvante::BannerStyle style;
     style.doShadow = o.shadow;
     // The font's name, not where this machine keeps it: the file goes to other machines.
@@ -154,59 +159,71 @@ int Export(const Options& o) {
                                 " (8 x " + std::to_string(font.rows) + "), by borvante-fnt " BORVANTE_PORT_VERSION +
                                 ".\nFull width; characters past ASCII under their Unicode codes: " +
                                 (flf ? "figlet -C utf8 -f ./FILE TEXT" : "toilet -f ./FILE TEXT") + ".";
-    const std::string file = fontconv::FigletFont(font.glyphs.data(), font.rows,
-                                                  flf ? fontconv::FigletKind::kFlf : fontconv::FigletKind::kTlf, style,
-                                                  comment);
-    fontconv::WriteFileAtomic(o.output, std::vector<uint8_t>(file.begin(), file.end()));
-  } catch (const fontpreview::PreviewError& e) {
-    Tell(e.what());
+    const std::string file = fnttool::FigletFont(font.glyphs.data(), font.rows,
+                                                 flf ? fnttool::FigletKind::kFlf : fnttool::FigletKind::kTlf, style,
+                                                 comment);
+    fnttool::WriteFileAtomic(o.output, std::vector<uint8_t>(file.begin(), file.end()));
+  } catch (const fnttool::PreviewError& e) {
+    err += ErrLine(e.what());
     return 1;
-  } catch (const fontconv::FontError& e) {
-    Tell(e.Text(g_spanish) + Es("; nothing written", "; no se ha escrito nada"));
+  } catch (const fnttool::FontError& e) {
+    err += ErrLine(e.Text(g_spanish) + Es("; nothing written", "; no se ha escrito nada"));
     return 1;
   }
   return 0;
 }
 
-int WriteCfg(const Options& o) {
+int WriteCfg(const Options& o, std::string& out, std::string& err) {
   const std::string target = o.outputGiven ? o.output : "BORVANTE.CFG";
   try {
-    const std::string bytes = fontconv::CfgBytes(o.cfgChars);
-    fontconv::WriteFileAtomic(target, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    const std::string bytes = fnttool::CfgBytes(o.cfgChars);
+    fnttool::WriteFileAtomic(target, std::vector<uint8_t>(bytes.begin(), bytes.end()));
     if (!o.quiet) {
       char codes[64];
       std::snprintf(codes, sizeof codes, ": space 0x%02X, shadow 0x%02X, fill 0x%02X\n",
                     static_cast<uint8_t>(bytes[0]), static_cast<uint8_t>(bytes[1]), static_cast<uint8_t>(bytes[2]));
-      return Print(fontconv::Shown(target) + codes);
+      out = fnttool::Shown(target) + codes;
     }
-  } catch (const fontconv::FontError& e) {
-    Tell(e.Text(g_spanish) + Es("; nothing written", "; no se ha escrito nada"));
+  } catch (const fnttool::FontError& e) {
+    err += ErrLine(e.Text(g_spanish) + Es("; nothing written", "; no se ha escrito nada"));
     return 1;
   }
   return 0;
 }
 
-// The run: 0, 1 on an error, 2 for bad usage.
-int Main(int argc, char** argv) {
-  g_spanish = borvante::SpanishMessages();
-  const fntcli::Parsed parsed = fntcli::ParseArgs(argc, argv, g_spanish);
-  if (!parsed.error.empty()) {
-    Tell(parsed.error + Es(" (see --help)", " (véase --help)"));
-    return 2;
-  }
-  const Options& o = parsed.options;
+// The mode asked for: its exit status, with its output in `out` and its lines in `err`.
+int RunMode(const Options& o, std::string& out, std::string& err) {
   switch (o.mode) {
-    case fntcli::Mode::kHelp: return Print(borvante::InMessageCodeset(fntcli::Usage(g_spanish)));
-    case fntcli::Mode::kVersion: return Print("borvante-fnt " BORVANTE_PORT_VERSION "\n");
-    case fntcli::Mode::kConvert: return Convert(o);
-    case fntcli::Mode::kInstall: return Install(o);
-    case fntcli::Mode::kList: return List(o);
-    case fntcli::Mode::kPreview: return Preview(o);
-    case fntcli::Mode::kFiglet:
-    case fntcli::Mode::kToilet: return Export(o);
-    case fntcli::Mode::kCfg: return WriteCfg(o);
+    case fnttool::Mode::kHelp: out = borvante::InMessageCodeset(fnttool::Usage(g_spanish)); return 0;
+    case fnttool::Mode::kVersion: out = "borvante-fnt " BORVANTE_PORT_VERSION "\n"; return 0;
+    case fnttool::Mode::kConvert: return Convert(o, err);
+    case fnttool::Mode::kInstall: return Install(o, out, err);
+    case fnttool::Mode::kList: return List(o, out, err);
+    case fnttool::Mode::kPreview: return Preview(o, out, err);
+    case fnttool::Mode::kFiglet:
+    case fnttool::Mode::kToilet: return Export(o, err);
+    case fnttool::Mode::kCfg: return WriteCfg(o, out, err);
   }
   return 2;
+}
+
+// The run: 0, 1 on an error, 2 for bad usage. The lines for standard error go out first,
+// then what was drawn, as they went before it when each was told at once.
+int Main(int argc, char** argv) {
+  g_spanish = borvante::SpanishMessages();
+  const fnttool::Parsed parsed = fnttool::ParseArgs(argc, argv, g_spanish);
+  std::string out, err;
+  int status = 2;
+  if (!parsed.error.empty())
+    err = ErrLine(parsed.error + Es(" (see --help)", " (véase --help)"));
+  else
+    status = RunMode(parsed.options, out, err);
+  std::fputs(err.c_str(), stderr);
+  if (status != 0 || out.empty()) return status;
+  err.clear();
+  status = Print(out, err);
+  std::fputs(err.c_str(), stderr);
+  return status;
 }
 
 }  // namespace
@@ -221,7 +238,8 @@ int main(int argc, char** argv) {
     if (g_spanish) platform::WriteAll(STDERR_FILENO, kSinMemoria, sizeof kSinMemoria - 1);
     else platform::WriteAll(STDERR_FILENO, kOutOfMemory, sizeof kOutOfMemory - 1);
   } catch (const std::exception& e) {
-    Tell(Es("stopped by an internal error (", "se detiene por un error interno (") + e.what() + ")");
+    std::fputs(ErrLine(Es("stopped by an internal error (", "se detiene por un error interno (") + e.what() + ")").c_str(),
+               stderr);
   }
   return 1;
 }

@@ -7,7 +7,7 @@
 
 #include "platform/text/cp437.h"
 
-namespace fontconv {
+namespace fnttool {
 namespace {
 
 std::string Code(uint8_t code) {
@@ -60,4 +60,4 @@ std::vector<std::string> MissingGlyphLines(const std::string& target, const std:
   return lines;
 }
 
-}  // namespace fontconv
+}  // namespace fnttool

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace fontconv {
+namespace fnttool {
 
 // Codes in ascending runs, each with its glyph: "0x01-0x03 ☺-♥, 0x9E ₧".
 std::string CodeRanges(std::vector<uint8_t> codes);
@@ -16,4 +16,4 @@ std::string CodeRanges(std::vector<uint8_t> codes);
 std::vector<std::string> MissingGlyphLines(const std::string& target, const std::vector<uint8_t>& codes, bool each,
                                            bool spanish = false);
 
-}  // namespace fontconv
+}  // namespace fnttool

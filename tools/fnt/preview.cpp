@@ -4,12 +4,10 @@
 
 #include "platform/text/cp437.h"
 #include "platform/process/runenv.h"
-#include "lettering/fontfile.h"
-#include "lettering/fontkind.h"
-#include "lettering/search.h"
+#include "lettering/findfont.h"
 #include "tools/fnt/shown.h"
 
-namespace fontpreview {
+namespace fnttool {
 namespace {
 
 constexpr int kTableColumns = 16;
@@ -43,21 +41,22 @@ std::string HexDigit(int v) { return std::string(1, "0123456789ABCDEF"[v & 15]);
 LoadedFont LoadPreviewFont(std::string_view name, const std::string& program, bool es) {
   platform::RunEnv run;
   run.programPath = program;
-  const std::string settled = borvante::SettledFontName(name);
+  borvante::FoundFont found = borvante::FindFont(borvante::SettledFontName(name), run, borvante::ForeignFonts::kStop);
+  const std::string& settled = found.name;
   LoadedFont font;
-  font.path = borvante::SearchFor(settled, borvante::SearchKind::kFont, run);
-  if (font.path.empty()) {
+  font.path = found.path;
+  if (!found.Found()) {
     std::string after;
-    for (const std::string& dir : borvante::AfterPathDirs(borvante::SearchKind::kFont, run)) after += ", " + dir;
+    for (const std::string& dir : found.afterPath) after += ", " + dir;
     throw PreviewError(es ? "no se encuentra el font " + settled +
                                 " (buscado tal como se da, en el directorio actual, en el PATH" + after + ")"
                           : "font " + settled + " not found (looked for it as given, in the current directory, in PATH" +
                                 after + ")");
   }
 
-  if (const borvante::FontKind kind = borvante::KindOfFontFile(font.path); kind != borvante::FontKind::kFnt)
-    throw PreviewError(font.path + ": " + borvante::ForeignFontText(kind, es));
-  borvante::FontFile file = borvante::ReadFont(font.path);
+  if (found.kind != borvante::FontKind::kFnt)
+    throw PreviewError(font.path + ": " + borvante::ForeignFontText(found.kind, es));
+  borvante::FontFile& file = found.font;
   if (!file.opened) throw PreviewError(font.path + (es ? ": no se puede abrir para leer" : ": cannot be opened for reading"));
   if (file.rows == 0)
     throw PreviewError(font.path + ": " + std::to_string(file.size) +
@@ -68,12 +67,12 @@ LoadedFont LoadPreviewFont(std::string_view name, const std::string& program, bo
 
   font.rows = file.rows;
   font.glyphs = std::move(file.glyphs);
-  const int64_t rows = (int64_t{file.size} - 16) / 256;
+  const int64_t rows = borvante::FntRows(file.size);
   if (rows > borvante::kMaxFontRows)
     font.notes.push_back(font.path + (es ? ": caracteres de " : ": glyphs of ") + std::to_string(rows) +
                          (es ? " filas; BORVANTE se queda con las " : " rows; BORVANTE keeps the top ") +
                          std::to_string(borvante::kMaxFontRows) + (es ? " de arriba" : ""));
-  else if (const int64_t extra = file.size - 16 - 256 * rows; extra > 0)
+  else if (const int64_t extra = file.size - borvante::FntSize(rows); extra > 0)
     font.notes.push_back(font.path + (es ? ": los últimos " : ": the last ") + std::to_string(extra) +
                          (es ? " bytes siguen a los 256 caracteres y no se leen nunca"
                              : " bytes follow the 256 glyphs and are never read"));
@@ -88,7 +87,7 @@ std::string BannerUtf8(const LoadedFont& font, std::string_view text, const borv
 
 std::string GlyphTableUtf8(const LoadedFont& font, const borvante::BannerStyle& style) {
   const int cell = style.doShadow ? 9 : 8;
-  std::string out = fontconv::Shown(font.path) + ": 256 glyphs of 8 × " + std::to_string(font.rows) + "\n\n";
+  std::string out = Shown(font.path) + ": 256 glyphs of 8 × " + std::to_string(font.rows) + "\n\n";
 
   std::string header = "    ";
   for (int col = 0; col < kTableColumns; ++col) {
@@ -139,12 +138,12 @@ int RunPreview(const Request& request, std::string& out, std::string& err) {
   try {
     font = LoadPreviewFont(request.font, request.program, request.spanish);
   } catch (const PreviewError& e) {
-    err += "borvante-fnt: " + fontconv::Shown(e.what()) + "\n";
+    err += ErrLine(e.what());
     return 1;
   }
   if (!request.quiet)
     for (const std::string& note : font.notes)
-      err += (request.spanish ? "borvante-fnt: nota: " : "borvante-fnt: note: ") + fontconv::Shown(note) + "\n";
+      err += ErrLine((request.spanish ? "nota: " : "note: ") + note);
 
   borvante::BannerStyle style;
   style.doShadow = request.shadow;
@@ -152,4 +151,4 @@ int RunPreview(const Request& request, std::string& out, std::string& err) {
   return 0;
 }
 
-}  // namespace fontpreview
+}  // namespace fnttool

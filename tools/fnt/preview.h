@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Font preview: a .FNT as BORVANTE loads and draws it, as UTF-8 text for a terminal.
-// Finding, reading and drawing are the program's own (its font search, ReadFont,
+// Finding, reading and drawing are the program's own (FindFont, ReadFnt,
 // EmitBanner), so what the preview shows is what the program shows.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 #include "lettering/banner.h"
 
-namespace fontpreview {
+namespace fnttool {
 
 // A font that cannot be previewed: not found, unreadable, too short. The message names it.
 class PreviewError : public std::runtime_error {
@@ -58,4 +58,4 @@ struct Request {
 // "borvante-fnt: "). 0 when shown; 1 on an error, with nothing in `out`.
 int RunPreview(const Request& request, std::string& out, std::string& err);
 
-}  // namespace fontpreview
+}  // namespace fnttool

@@ -5,10 +5,31 @@
 #include <string_view>
 #include <vector>
 
+#include "lettering/fontlayout.h"
 #include "platform/text/utf8.h"
 #include "tools/fnt/fontconv.h"
 
-namespace fontconv {
+namespace fnttool {
+
+using borvante::kPsf1Mark;
+using borvante::kPsf1HeaderSize;
+using borvante::kPsf1Has512;
+using borvante::kPsf1HasTable;
+using borvante::kPsf1TableEnd;
+using borvante::kPsf1TableSeq;
+using borvante::kPsf2Mark;
+using borvante::kPsf2Magic;
+using borvante::kPsf2HeaderSize;
+using borvante::kPsf2HeaderSizeAt;
+using borvante::kPsf2FlagsAt;
+using borvante::kPsf2GlyphsAt;
+using borvante::kPsf2GlyphBytesAt;
+using borvante::kPsf2HeightAt;
+using borvante::kPsf2WidthAt;
+using borvante::kPsf2HasTable;
+using borvante::kPsf2TableEnd;
+using borvante::kPsf2TableSeq;
+
 namespace {
 
 uint32_t Le16(const std::vector<uint8_t>& d, size_t at) {
@@ -26,8 +47,38 @@ std::string Hex(uint32_t v, int digits) {
   return buf;
 }
 
-// First glyph wins when a character is listed for several glyphs.
-void AddMapping(SourceFont& font, char32_t u, size_t glyph) { font.unicode.emplace(u, glyph); }
+// One item of a glyph's entry in a Unicode table.
+struct TableItem {
+  enum Kind { kCharacter, kSequence, kEnd } kind;
+  char32_t character = 0;  // kCharacter's
+};
+
+// Reads a Unicode table into the font, an entry a glyph: characters of the glyph, then
+// sequences of characters, each after a sequence mark, then the entry's end. A sequence
+// of one character is that character too. The first glyph wins when a character is
+// listed for several. `next(g)` gives the next item of glyph g's entry, or throws.
+template <typename Next>
+void ReadUnicodeTable(SourceFont& font, Next&& next) {
+  font.has_unicode = true;
+  for (size_t g = 0; g < font.glyph_count; ++g) {
+    bool in_sequence = false;
+    std::vector<char32_t> seq;
+    for (;;) {
+      const TableItem item = next(g);
+      if (item.kind == TableItem::kCharacter) {
+        if (in_sequence)
+          seq.push_back(item.character);
+        else
+          font.unicode.emplace(item.character, g);
+        continue;
+      }
+      if (in_sequence && seq.size() == 1) font.unicode.emplace(seq[0], g);
+      seq.clear();
+      in_sequence = true;
+      if (item.kind == TableItem::kEnd) break;
+    }
+  }
+}
 
 // The UTF-8 character at `at` (advancing it); throws on a malformed one.
 char32_t NextUtf8(const std::vector<uint8_t>& d, size_t& at, size_t end) {
@@ -52,7 +103,8 @@ char32_t NextUtf8(const std::vector<uint8_t>& d, size_t& at, size_t end) {
 }  // namespace
 
 SourceFont ParsePsf1(const std::vector<uint8_t>& d) {
-  if (d.size() < 4 || d[0] != 0x36 || d[1] != 0x04) throw FontError("not a PSF1 font", "no es un font PSF1");
+  if (d.size() < kPsf1HeaderSize || d[0] != uint8_t(kPsf1Mark[0]) || d[1] != uint8_t(kPsf1Mark[1]))
+    throw FontError("not a PSF1 font", "no es un font PSF1");
   uint8_t mode = d[2];
   uint32_t height = d[3];
   CheckGlyphHeight(height);
@@ -60,51 +112,39 @@ SourceFont ParsePsf1(const std::vector<uint8_t>& d) {
   f.format = "PSF1";
   f.width = 8;
   f.height = static_cast<int>(height);
-  f.glyph_count = (mode & 0x01) ? 512 : 256;
+  f.glyph_count = (mode & kPsf1Has512) ? 512 : 256;
   size_t glyph_bytes = f.glyph_count * height;
-  if (d.size() < 4 + glyph_bytes)
+  if (d.size() < kPsf1HeaderSize + glyph_bytes)
     throw FontError("truncated PSF1 font: " + std::to_string(f.glyph_count) + " glyphs of " +
-                        std::to_string(height) + " bytes need " + std::to_string(4 + glyph_bytes) +
+                        std::to_string(height) + " bytes need " + std::to_string(kPsf1HeaderSize + glyph_bytes) +
                         " bytes, the file has " + std::to_string(d.size()),
                     "font PSF1 cortado: " + std::to_string(f.glyph_count) + " caracteres de " +
-                        std::to_string(height) + " bytes necesitan " + std::to_string(4 + glyph_bytes) +
+                        std::to_string(height) + " bytes necesitan " + std::to_string(kPsf1HeaderSize + glyph_bytes) +
                         " bytes, el fichero tiene " + std::to_string(d.size()));
-  f.bitmap.assign(d.begin() + 4, d.begin() + static_cast<long>(4 + glyph_bytes));
-  if (mode & 0x06) {
-    f.has_unicode = true;
-    size_t at = 4 + glyph_bytes;
-    for (size_t g = 0; g < f.glyph_count; ++g) {
-      bool in_sequence = false;
-      std::vector<char32_t> seq;
-      for (;;) {
-        if (at + 2 > d.size())
-          throw FontError("truncated PSF1 Unicode table: entry of glyph " + std::to_string(g) + " has no end",
-                          "tabla Unicode del PSF1 cortada: la entrada del carácter " + std::to_string(g) +
-                              " no tiene final");
-        uint32_t v = Le16(d, at);
-        at += 2;
-        if (v == 0xFFFF || v == 0xFFFE) {
-          if (in_sequence && seq.size() == 1) AddMapping(f, seq[0], g);
-          seq.clear();
-          in_sequence = true;
-          if (v == 0xFFFF) break;
-        } else if (in_sequence) {
-          seq.push_back(v);
-        } else {
-          AddMapping(f, v, g);
-        }
-      }
-    }
+  f.bitmap.assign(d.begin() + kPsf1HeaderSize, d.begin() + static_cast<long>(kPsf1HeaderSize + glyph_bytes));
+  if (mode & kPsf1HasTable) {
+    size_t at = kPsf1HeaderSize + glyph_bytes;
+    ReadUnicodeTable(f, [&](size_t g) {
+      if (at + 2 > d.size())
+        throw FontError("truncated PSF1 Unicode table: entry of glyph " + std::to_string(g) + " has no end",
+                        "tabla Unicode del PSF1 cortada: la entrada del carácter " + std::to_string(g) +
+                            " no tiene final");
+      const uint32_t v = Le16(d, at);
+      at += 2;
+      if (v == kPsf1TableEnd) return TableItem{TableItem::kEnd};
+      if (v == kPsf1TableSeq) return TableItem{TableItem::kSequence};
+      return TableItem{TableItem::kCharacter, v};
+    });
   }
   return f;
 }
 
 SourceFont ParsePsf2(const std::vector<uint8_t>& d) {
-  if (d.size() < 4 || Le32(d, 0) != 0x864AB572u) throw FontError("not a PSF2 font", "no es un font PSF2");
-  if (d.size() < 32) throw FontError("truncated PSF2 header", "cabecera PSF2 cortada");
-  uint32_t header = Le32(d, 8), flags = Le32(d, 12), count = Le32(d, 16), charsize = Le32(d, 20),
-           height = Le32(d, 24), width = Le32(d, 28);
-  if (header < 32 || header > d.size())
+  if (d.size() < kPsf2Mark.size() || Le32(d, 0) != kPsf2Magic) throw FontError("not a PSF2 font", "no es un font PSF2");
+  if (d.size() < kPsf2HeaderSize) throw FontError("truncated PSF2 header", "cabecera PSF2 cortada");
+  uint32_t header = Le32(d, kPsf2HeaderSizeAt), flags = Le32(d, kPsf2FlagsAt), count = Le32(d, kPsf2GlyphsAt),
+           charsize = Le32(d, kPsf2GlyphBytesAt), height = Le32(d, kPsf2HeightAt), width = Le32(d, kPsf2WidthAt);
+  if (header < kPsf2HeaderSize || header > d.size())
     throw FontError("corrupt PSF2 header: header size " + std::to_string(header),
                     "cabecera PSF2 dañada: tamaño de cabecera " + std::to_string(header));
   if (width == 0) throw FontError("corrupt PSF2 header: width 0", "cabecera PSF2 dañada: ancho 0");
@@ -135,35 +175,23 @@ SourceFont ParsePsf2(const std::vector<uint8_t>& d) {
   // Rows are left-aligned; whatever lies in the padding bits is not part of the glyph.
   auto mask = static_cast<uint8_t>(0xFF << (8 - width));
   for (auto& b : f.bitmap) b &= mask;
-  if (flags & 0x01) {
-    f.has_unicode = true;
-    size_t at = static_cast<size_t>(header + glyph_bytes), end = d.size();
-    for (size_t g = 0; g < count; ++g) {
-      bool in_sequence = false;
-      std::vector<char32_t> seq;
-      for (;;) {
-        if (at >= end)
-          throw FontError("truncated PSF2 Unicode table: entry of glyph " + std::to_string(g) + " has no end",
-                          "tabla Unicode del PSF2 cortada: la entrada del carácter " + std::to_string(g) +
-                              " no tiene final");
-        uint8_t b = d[at];
-        if (b == 0xFF || b == 0xFE) {
-          ++at;
-          if (in_sequence && seq.size() == 1) AddMapping(f, seq[0], g);
-          seq.clear();
-          in_sequence = true;
-          if (b == 0xFF) break;
-          continue;
-        }
-        char32_t u = NextUtf8(d, at, end);
-        if (in_sequence)
-          seq.push_back(u);
-        else
-          AddMapping(f, u, g);
+  if (flags & kPsf2HasTable) {
+    size_t at = static_cast<size_t>(header + glyph_bytes);
+    const size_t end = d.size();
+    ReadUnicodeTable(f, [&](size_t g) {
+      if (at >= end)
+        throw FontError("truncated PSF2 Unicode table: entry of glyph " + std::to_string(g) + " has no end",
+                        "tabla Unicode del PSF2 cortada: la entrada del carácter " + std::to_string(g) +
+                            " no tiene final");
+      const uint8_t b = d[at];
+      if (b == kPsf2TableEnd || b == kPsf2TableSeq) {
+        ++at;
+        return TableItem{b == kPsf2TableEnd ? TableItem::kEnd : TableItem::kSequence};
       }
-    }
+      return TableItem{TableItem::kCharacter, NextUtf8(d, at, end)};
+    });
   }
   return f;
 }
 
-}  // namespace fontconv
+}  // namespace fnttool

@@ -6,7 +6,7 @@
 
 #include "platform/text/utf8.h"
 
-namespace fontconv {
+namespace fnttool {
 
 namespace {
 
@@ -35,4 +35,6 @@ std::string Shown(std::string_view text) {
   return out;
 }
 
-}  // namespace fontconv
+std::string ErrLine(std::string_view line) { return "borvante-fnt: " + Shown(line) + "\n"; }
+
+}  // namespace fnttool

@@ -6,10 +6,13 @@
 #include <string>
 #include <string_view>
 
-namespace fontconv {
+namespace fnttool {
 
 // `text` with each control character (C0, DEL, C1), each byte of an invalid UTF-8
 // sequence and each backslash written out: \xHH, \\. The rest is unchanged.
 std::string Shown(std::string_view text);
 
-}  // namespace fontconv
+// A line for standard error: "borvante-fnt: " and `line` as shown, with its line end.
+std::string ErrLine(std::string_view line);
+
+}  // namespace fnttool

@@ -2,7 +2,7 @@
 // borvante-fnt's --help, in English and in Spanish.
 #include "tools/fnt/cli.h"
 
-namespace fntcli {
+namespace fnttool {
 
 const char* Usage(bool spanish) {
   if (spanish)
@@ -131,4 +131,4 @@ const char* Usage(bool spanish) {
          "Exit status: 0 done, 1 error (nothing written or shown), 2 bad usage.\n";
 }
 
-}  // namespace fntcli
+}  // namespace fnttool

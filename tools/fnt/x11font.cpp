@@ -15,7 +15,7 @@
 #include "platform/text/cp437.h"
 #include "tools/fnt/fontconv.h"
 
-namespace fontconv {
+namespace fnttool {
 namespace {
 
 // FreeType's own wording of its error codes (it keeps no strings in most builds).
@@ -182,4 +182,4 @@ SourceFont ParseX11Font(const std::vector<uint8_t>& d) {
   return font;
 }
 
-}  // namespace fontconv
+}  // namespace fnttool
