@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/borvante_support.h"
-#include "tests/e2e/run_in.h"
+#include "tests/support/borvante_support.h"
+#include "tests/support/run_in.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/borvante_support.h"
+#include "tests/support/borvante_support.h"
 #include "tests/support/other_user.h"
 #include "tests/support/run_command.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/borvante_support.h"
-#include "tests/file_size_limit.h"
+#include "tests/support/borvante_support.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/pty/harness.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/borvante_support.h"
+#include "tests/support/borvante_support.h"
 #include "tests/support/pty/harness.h"
 
 #if defined(__has_feature)
