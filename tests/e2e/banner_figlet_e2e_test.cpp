@@ -164,7 +164,7 @@ TEST(BorvanteTells, AnotherProgramsFontIsPassedOverAndNamed) {
 }
 
 TEST(BorvanteTells, WithoutATerminalItPointsToTheBannerTool) {
-  ScratchDir dir;
+  ScratchFiles dir;
   const Ran es = RunIn(dir, {BorvanteBin(), "HOLA"});
   EXPECT_EQ(es.status, 1);
   EXPECT_EQ(es.err, "borvante: se necesita un terminal (no hay /dev/tty); para scripts y tuberías está "

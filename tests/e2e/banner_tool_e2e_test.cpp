@@ -33,7 +33,7 @@ struct Ran {
 };
 
 // The environment the pty harness gives the program, so both find the same files.
-std::map<std::string, std::string> BaseEnv(const ScratchDir& dir) {
+std::map<std::string, std::string> BaseEnv(const ScratchFiles& dir) {
   std::map<std::string, std::string> env = {{"PATH", "/usr/local/bin:/usr/bin:/bin"},
                                             {"HOME", dir / "home"},
                                             {"LANG", "C.UTF-8"},
@@ -45,7 +45,7 @@ std::map<std::string, std::string> BaseEnv(const ScratchDir& dir) {
 
 // Runs `program` in `dir` with `input` on standard input; when `firstLine` is set, only
 // the first line of its output is read before the pipe is closed.
-Ran RunIn(const ScratchDir& dir, const std::string& program, const std::vector<std::string>& args,
+Ran RunIn(const ScratchFiles& dir, const std::string& program, const std::vector<std::string>& args,
           std::string_view input = {}, std::map<std::string, std::string> extraEnv = {}, bool firstLine = false) {
   dir.Write(".stdin", input);
   std::map<std::string, std::string> envMap = BaseEnv(dir);
@@ -91,14 +91,14 @@ Ran RunIn(const ScratchDir& dir, const std::string& program, const std::vector<s
   return r;
 }
 
-Ran Tool(const ScratchDir& dir, const std::vector<std::string>& args, std::string_view input = {},
+Ran Tool(const ScratchFiles& dir, const std::vector<std::string>& args, std::string_view input = {},
          std::map<std::string, std::string> env = {}) {
   return RunIn(dir, ToolBin(), args, input, std::move(env));
 }
 
 // The real program, its texts typed into the box one pass each, then the empty text that
 // ends the run; gives what it appended to BORVANTE.TXT.
-testing::AssertionResult ProgramFile(const ScratchDir& dir, const std::vector<std::string>& args,
+testing::AssertionResult ProgramFile(const ScratchFiles& dir, const std::vector<std::string>& args,
                                      const std::vector<std::string>& texts, std::string& file) {
   TermSession s(ProgramIn(dir, args));
   for (const std::string& text : texts) {
@@ -129,7 +129,7 @@ TEST(BannerTool, Cp437WithCrLfIsWhatTheProgramAppends) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.texts));
-    ScratchDir dir;
+    ScratchFiles dir;
     if (!c.normalFont.empty()) dir.Write("NORMAL.FNT", c.normalFont);
     if (!c.cfg.empty()) dir.Write("BORVANTE.CFG", c.cfg);
     std::string expected;
@@ -149,7 +149,7 @@ TEST(BannerTool, Cp437WithCrLfIsWhatTheProgramAppends) {
 }
 
 TEST(BannerTool, APipeClosedEarlyEndsItQuietly) {
-  ScratchDir dir;
+  ScratchFiles dir;
   std::string lines;
   for (int i = 0; i < 10000; ++i) lines += "HOLA " + std::to_string(i) + "\n";
   const Ran r = RunIn(dir, ToolBin(), {"--crop"}, lines, {}, true);
@@ -159,7 +159,7 @@ TEST(BannerTool, APipeClosedEarlyEndsItQuietly) {
 }
 
 TEST(BannerTool, ExitCodesAndMessages) {
-  ScratchDir dir;
+  ScratchFiles dir;
   const struct {
     std::vector<std::string> args;
     std::map<std::string, std::string> env;
@@ -194,7 +194,7 @@ TEST(BannerTool, ExitCodesAndMessages) {
 }
 
 TEST(BannerTool, WithoutHomeItsUsersHomeIsLookedIn) {
-  ScratchDir dir;
+  ScratchFiles dir;
   const struct passwd* pw = ::getpwuid(::getuid());
   ASSERT_NE(pw, nullptr);
   const Ran r = Tool(dir, {"-f", "nada", "x"}, {}, {{"HOME", ""}});
@@ -222,7 +222,7 @@ TEST(BannerTool, OnATerminalItFitsTheTerminalsWidth) {
 // Runs the tool on the file `input` with its address space limited to `limit` bytes and
 // no core dumps, its output thrown away: what it said and how it ended. A run still going
 // after two minutes is killed.
-Ran Bounded(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& input, rlim_t limit,
+Ran Bounded(const ScratchFiles& dir, const std::vector<std::string>& args, const std::string& input, rlim_t limit,
             const std::map<std::string, std::string>& env = {}) {
   std::map<std::string, std::string> envMap = BaseEnv(dir);
   for (const auto& [k, v] : env) envMap[k] = v;
@@ -281,7 +281,7 @@ TEST(BannerTool, LongLinesInLimitedMemory) {
   // The tool is built as this test is; AddressSanitizer's shadow takes terabytes of
   // address space, which no limit of a few hundred megabytes leaves it.
   if (kAsan) GTEST_SKIP() << "an address-space limit cannot hold under AddressSanitizer";
-  ScratchDir dir;
+  ScratchFiles dir;
   constexpr size_t kMiB = 1024 * 1024;
   // 64 MiB without an LF, mostly control codes (no code, no cells) with a letter every
   // KiB: the reading and cutting is what is measured, not the output.
@@ -320,7 +320,7 @@ TEST(BannerTool, LongLinesInLimitedMemory) {
 std::string BuildDir() { return fs::path(BorvanteBin()).parent_path().parent_path().string(); }
 
 TEST(BannerTool, InstalledItFindsTheBundledFonts) {
-  ScratchDir dir;
+  ScratchFiles dir;
   const std::string root = dir / "pkg";
   // Installs write the build directory's install manifest: one at a time.
   const int lock = ::open(BuildDir().c_str(), O_RDONLY | O_DIRECTORY);

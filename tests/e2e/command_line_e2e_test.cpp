@@ -32,7 +32,7 @@ struct Detached {
 
 // The program in a new session (so without a controlling terminal), its standard input,
 // output and error on files in `dir`, with nothing of the test's environment but `env`.
-Detached RunDetached(const ScratchDir& dir, const std::vector<std::string>& args,
+Detached RunDetached(const ScratchFiles& dir, const std::vector<std::string>& args,
                      const std::vector<std::string>& env) {
   dir.Write("in.txt", "abc\r\r");
   const std::string in = dir / "in.txt", out = dir / "out.txt", err = dir / "err.txt";
@@ -95,7 +95,7 @@ TEST(CommandLine, HelpAndVersionAnswerWithNoTerminalAndTouchNoFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args) + " " + testing::PrintToString(c.env));
-    ScratchDir dir;
+    ScratchFiles dir;
     const Detached d = RunDetached(dir, c.args, c.env);
     EXPECT_EQ(d.status, c.status);
     EXPECT_EQ(d.out.substr(0, c.out.size()), c.out) << d.out;
@@ -136,7 +136,7 @@ std::string AsUtf8(const std::string& cp437) {
 
 // A run of "A" (and the empty text that ends it) from `command`, given to /bin/sh with
 // the program as $0; gives the screen's banner rows.
-std::vector<std::string> TwoPasses(const ScratchDir& dir, const std::string& command) {
+std::vector<std::string> TwoPasses(const ScratchFiles& dir, const std::string& command) {
   TermSession::Options o = ProgramIn(dir);
   o.program = "/bin/sh";
   o.args = {"-c", command, BorvanteBin()};

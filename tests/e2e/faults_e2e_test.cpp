@@ -35,41 +35,41 @@ TEST(FileFaults, TheRunGoesOnNothingIsLostAndTheTerminalIsRestored) {
   struct Case {
     const char* fault;
     std::vector<std::string> args;
-    std::function<void(const ScratchDir&)> make;
+    std::function<void(const ScratchFiles&)> make;
     int code;
     std::string shown;  // what the end shows, if anything
-    std::function<void(const ScratchDir&)> check;
+    std::function<void(const ScratchFiles&)> check;
   };
   const std::string banners = FileRows(BinaryBanner("AB")) + FileRows(BinaryBanner(""));
   const Case cases[] = {
       {"the output file on a full disk", {},
-       [](const ScratchDir& d) { fs::create_symlink("/dev/full", d / "BORVANTE.TXT"); }, 1,
+       [](const ScratchFiles& d) { fs::create_symlink("/dev/full", d / "BORVANTE.TXT"); }, 1,
        "borvante: no se pudo escribir en el fichero de salida",
-       [](const ScratchDir& d) { EXPECT_TRUE(fs::is_symlink(d / "BORVANTE.TXT")); }},
+       [](const ScratchFiles& d) { EXPECT_TRUE(fs::is_symlink(d / "BORVANTE.TXT")); }},
       {"the output file's path through a regular file", {"/fNOTADIR/BANNER.TXT"},
-       [](const ScratchDir& d) { d.Write("NOTADIR", "keep"); }, 1,
+       [](const ScratchFiles& d) { d.Write("NOTADIR", "keep"); }, 1,
        "borvante: no se pudo abrir ni crear el fichero de salida",
-       [](const ScratchDir& d) { EXPECT_EQ(d.Read("NOTADIR"), "keep"); }},
+       [](const ScratchFiles& d) { EXPECT_EQ(d.Read("NOTADIR"), "keep"); }},
       {"a directory where the output file should be", {},
-       [](const ScratchDir& d) { d.Write("BORVANTE.TXT/inside", "keep"); }, 1,
+       [](const ScratchFiles& d) { d.Write("BORVANTE.TXT/inside", "keep"); }, 1,
        "borvante: no se pudo abrir ni crear el fichero de salida",
-       [](const ScratchDir& d) { EXPECT_EQ(d.Read("BORVANTE.TXT/inside"), "keep"); }},
+       [](const ScratchFiles& d) { EXPECT_EQ(d.Read("BORVANTE.TXT/inside"), "keep"); }},
       // The rewrite no longer goes through a file of that name: the entry is not touched.
       {"a directory where the rewritten message went", {"/fgolded.msg"},
-       [](const ScratchDir& d) {
+       [](const ScratchFiles& d) {
          d.Write("GOLDED.MSG", kMessage);
          d.MakeDir("TMP2.TMP");
        },
        0, "",
-       [&banners](const ScratchDir& d) {
+       [&banners](const ScratchFiles& d) {
          EXPECT_EQ(d.Read("GOLDED.MSG"), "Hola\r\n" + banners + kMessage.substr(6));
          EXPECT_TRUE(fs::is_directory(d / "TMP2.TMP"));
          EXPECT_FALSE(d.Exists("TMP.TMP"));
        }},
       {"a device where the message should be", {"/fgolded.msg"},
-       [](const ScratchDir& d) { fs::create_symlink("/dev/zero", d / "GOLDED.MSG"); }, 1,
+       [](const ScratchFiles& d) { fs::create_symlink("/dev/zero", d / "GOLDED.MSG"); }, 1,
        "GOLDED.MSG no se encuentra.",
-       [&banners](const ScratchDir& d) { EXPECT_EQ(d.Read("TMP.TMP"), banners); }},
+       [&banners](const ScratchFiles& d) { EXPECT_EQ(d.Read("TMP.TMP"), banners); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -117,7 +117,7 @@ TEST(FileFaults, AFileSizeLimitKeepsTheEarlierBannersAndTheRunGoesOn) {
 // harness keeps the pty open to read its modes after the end.
 class OwnPty {
  public:
-  OwnPty(const ScratchDir& dir, std::vector<std::string> args = {}) {
+  OwnPty(const ScratchFiles& dir, std::vector<std::string> args = {}) {
     winsize ws{};
     ws.ws_col = 80;
     ws.ws_row = 25;

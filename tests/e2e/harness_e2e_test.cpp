@@ -220,7 +220,7 @@ TEST(TermSession, LargeInputAndOutputDoNotDeadlock) {
 }
 
 TEST(TermSession, GivesTheChildACleanEnvironment) {
-  ScratchDir dir;
+  ScratchFiles dir;
   ::setenv("BORVANTE_E2E_LEAK", "leaked", 1);
   TermSession::Options o;
   o.env = {{"NO_COLOR", "1"}, {"WANT_CWD", fs::canonical(dir.path())}};
@@ -366,11 +366,11 @@ TEST(TermSession, FailedWaitsShowTheScreen) {
       << gone.message();
 }
 
-TEST(ScratchDir, KeepsFilesByteExactAndRemovesThemAfterward) {
+TEST(ScratchFiles, KeepsFilesByteExactAndRemovesThemAfterward) {
   const std::string bytes("A\r\nB\0\xff\x1a\n", 8);
   std::string path;
   {
-    ScratchDir d;
+    ScratchFiles d;
     path = d.path();
     d.Write("sub/F.TXT", bytes);
     EXPECT_EQ(d.Read("sub/F.TXT"), bytes);
@@ -383,7 +383,7 @@ TEST(ScratchDir, KeepsFilesByteExactAndRemovesThemAfterward) {
 
   ::setenv("BORVANTE_KEEP_TMP", "1", 1);
   {
-    ScratchDir kept;
+    ScratchFiles kept;
     path = kept.path();
   }
   ::unsetenv("BORVANTE_KEEP_TMP");

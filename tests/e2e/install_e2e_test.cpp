@@ -41,7 +41,7 @@ class InstalledTree : public ::testing::Test {
 
   std::string Installed(const std::string& name) const { return root + "/usr/" + name; }
 
-  ScratchDir scratch;
+  ScratchFiles scratch;
   std::string root;
 };
 

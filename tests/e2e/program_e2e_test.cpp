@@ -232,7 +232,7 @@ TEST(Banner, BundledFontsDrawTheirGlyphs) {
     const auto font = ReadFile(BorvanteDataDir() + "/" + c.font);
     ASSERT_TRUE(font);
     ASSERT_EQ(font->size(), 16u + 256u * c.height);
-    ScratchDir dir;  // empty: the font comes from the program's data directory
+    ScratchFiles dir;  // empty: the font comes from the program's data directory
     TermSession s(ProgramIn(dir, c.args));
     ASSERT_TRUE(EnterText(s, "Hola"));
     std::vector<std::string> rows;

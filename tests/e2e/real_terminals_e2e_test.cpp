@@ -254,7 +254,7 @@ const char* const kWhat[] = {"the first screen", "a typed text", "the banner", "
 
 // The run on libvterm: the screens to expect, and the bytes that made them.
 std::vector<Snapshot> Reference(const std::string& term, const std::vector<std::string>& args) {
-  ScratchDir dir;
+  ScratchFiles dir;
   TermSession::Options o = ProgramIn(dir, args);
   o.term = term;
   TermSession s(o);
@@ -293,7 +293,7 @@ void ExpectScreen(const std::function<Snapshot()>& capture, const Snapshot& want
 // The program's command inside an emulator: it runs in `dir` with the environment the
 // harness gives it (the emulator's TERM and screen's STY kept), and the shell then keeps the window open
 // with the program's last screen, its exit code in the file "status".
-std::string Command(const ScratchDir& dir, const std::vector<std::string>& args) {
+std::string Command(const ScratchFiles& dir, const std::vector<std::string>& args) {
   std::string cmd = "cd '" + dir.path() + "' && env -i TERM=\"$TERM\" STY=\"$STY\" LANG=C.UTF-8 HOME='" + dir.path() +
                     "' PATH=/usr/local/bin:/usr/bin:/bin XDG_DATA_DIRS='" + dir.path() + "/.xdg-data-dirs'";
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
@@ -304,7 +304,7 @@ std::string Command(const ScratchDir& dir, const std::vector<std::string>& args)
 }
 
 // The program's exit code, once the shell after it has written it.
-std::string ExitCode(const ScratchDir& run) {
+std::string ExitCode(const ScratchFiles& run) {
   const auto until = std::chrono::steady_clock::now() + kDefaultTimeout;
   std::optional<std::string> status;
   while (!(status = run.Read("status")) || status->empty() || status->back() != '\n') {
@@ -322,12 +322,12 @@ struct TmuxCase {
 
 void RunInTmux(const TmuxCase& k) {
   const std::vector<std::string> args = k.shadow ? std::vector<std::string>{"/s"} : std::vector<std::string>{};
-  ScratchDir dir;
+  ScratchFiles dir;
   const std::string sock = dir / "tmux.sock", conf = dir / "tmux.conf";
   std::string settings = "set -g status off\nset -g default-size 80x25\n";
   if (*k.term) settings += std::string("set -g default-terminal ") + k.term + "\n";
   dir.Write("tmux.conf", settings);
-  ScratchDir run;
+  ScratchFiles run;
   const std::vector<std::string> env = {"LANG=C.UTF-8"};
   auto tmux = [&](std::vector<std::string> more) {
     std::vector<std::string> argv = {"/usr/bin/tmux", "-u", "-S", sock, "-f", conf};
@@ -375,7 +375,7 @@ TEST(RealTerminals, GnuScreenShowsEveryCellAsLibvtermDoes) {
     SCOPED_TRACE(std::string("TERM=") + term + (shadow ? ", shadow" : ""));
     const std::vector<std::string> args = shadow ? std::vector<std::string>{"/s"} : std::vector<std::string>{};
     const std::vector<Snapshot> want = Reference(term, args);
-    ScratchDir dir, run;
+    ScratchFiles dir, run;
     dir.Write("screenrc", std::string("startup_message off\nhardstatus off\ndefutf8 on\nterm ") + term + "\n");
     const std::string sockets = dir / "sockets";
     ASSERT_EQ(mkdir(sockets.c_str(), 0700), 0);

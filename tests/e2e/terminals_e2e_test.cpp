@@ -697,7 +697,7 @@ TEST(TerminalNone, WithoutAControllingTerminalOneLineOnStandardErrorAndExitCode1
                         {"standard streams on a terminal of another session", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchDir dir;
+    ScratchFiles dir;
     dir.Write("in.txt", "abc\r\r");
     int master = -1, slave = -1;
     if (c.pty_stdio) {

@@ -73,7 +73,7 @@ inline std::string ScreenRow(std::string_view pattern) {
   return out;
 }
 
-// For comparing with ScratchDir::List(), which is sorted.
+// For comparing with ScratchFiles::List(), which is sorted.
 inline std::vector<std::string> Sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
   return names;
@@ -85,7 +85,7 @@ inline std::string Trim(std::string s) {
 }
 
 // The program in `dir`, with nothing of the test's own environment.
-inline TermSession::Options ProgramIn(const ScratchDir& dir, std::vector<std::string> args = {}) {
+inline TermSession::Options ProgramIn(const ScratchFiles& dir, std::vector<std::string> args = {}) {
   TermSession::Options o;
   o.program = BorvanteBin();
   o.args = std::move(args);
@@ -94,7 +94,7 @@ inline TermSession::Options ProgramIn(const ScratchDir& dir, std::vector<std::st
 }
 
 // A scratch directory whose NORMAL.FNT is the binary font, so it wins over the bundled one.
-struct BinaryFontDir : ScratchDir {
+struct BinaryFontDir : ScratchFiles {
   BinaryFontDir() { Write("NORMAL.FNT", BinaryFont()); }
 };
 

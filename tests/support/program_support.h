@@ -33,10 +33,10 @@ class ProgramTest : public ::testing::Test {
   // A font in the current directory whose glyph of code c, row r is glyph(c, r).
   template <typename F>
   void PutFont(const std::string& name, int rows, F glyph) {
-    ScratchDir::Write(name, MakeFont(rows, glyph));
+    Sandbox::Write(name, MakeFont(rows, glyph));
   }
 
-  ScratchDir dir;
+  Sandbox dir;
   TestMachine t;
   std::unique_ptr<borvante::Borvante> p = std::make_unique<borvante::Borvante>();
 };

@@ -16,7 +16,7 @@
 
 namespace borvante_e2e {
 
-using e2e::ScratchDir;
+using e2e::ScratchFiles;
 
 struct Ran {
   int status = -1;
@@ -25,7 +25,7 @@ struct Ran {
 
 // Runs `argv` in `dir` with nothing on standard input and the harness's plain
 // environment (and `env`); standard output and error apart.
-inline Ran RunIn(const ScratchDir& dir, std::vector<std::string> argv, const std::map<std::string, std::string>& env = {}) {
+inline Ran RunIn(const ScratchFiles& dir, std::vector<std::string> argv, const std::map<std::string, std::string>& env = {}) {
   std::map<std::string, std::string> all = {{"PATH", "/usr/local/bin:/usr/bin:/bin"},
                                             {"HOME", dir / "home"},
                                             {"LANG", "C.UTF-8"},

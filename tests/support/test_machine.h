@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Shared pieces of the unit tests: a machine with a scripted keyboard, and screen reading.
+// Shared pieces of the unit tests: a machine with a scripted keyboard, and screen reading;
+// the sandbox they run in comes with it.
 #pragma once
 
 #include <deque>
@@ -7,6 +8,8 @@
 #include <string>
 
 #include "platform/process/machine.h"
+#include "tests/support/font_maker.h"
+#include "tests/support/sandbox.h"
 
 namespace testing_support {
 
@@ -52,64 +55,6 @@ struct TestMachine {
   uint8_t Attr(int col, int row) const { return m.screen.Attr(col - 1, row - 1); }
   int CursorX() const { return m.screen.cursorCol + 1; }
   int CursorY() const { return m.screen.cursorRow + 1; }
-};
-
-}  // namespace testing_support
-
-#include <cstdlib>
-#include <filesystem>
-#include <vector>
-
-#include "tests/support/font_maker.h"
-#include "tests/support/scratch_dir.h"
-
-namespace testing_support {
-
-// A scratch directory that is the current directory while it lives; PATH is emptied,
-// and the XDG directories and the program's data directory moved into it, so nothing
-// outside is found.
-class ScratchDir {
- public:
-  ScratchDir() {
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-    Set("PATH", "");
-    Set("XDG_DATA_HOME", (path_ / "xdg-data").string());
-    Set("XDG_DATA_DIRS", (path_ / "xdg-data-dirs").string());
-    Set("XDG_CONFIG_HOME", (path_ / "xdg-config").string());
-    Set("XDG_CONFIG_DIRS", (path_ / "xdg-config-dirs").string());  // not the machine's /etc/xdg
-  }
-  ~ScratchDir() {
-    std::filesystem::current_path(old_);
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->had)
-        setenv(it->name.c_str(), it->value.c_str(), 1);
-      else
-        unsetenv(it->name.c_str());
-    }
-  }
-  const std::filesystem::path& path() const { return path_; }
-  // The program as if installed in <dir>/bin, so its data directory is <dir>/share/borvante.
-  std::string ProgramPath() const { return (path_ / "bin" / "borvante").string(); }
-
-  static void Write(const std::filesystem::path& p, std::string_view bytes) { WriteFile(p, bytes); }
-  static std::string Read(const std::filesystem::path& p) { return ReadFile(p).value_or(""); }
-
- private:
-  // Sets a variable for the scratch directory's lifetime.
-  void Set(const char* name, const std::string& value) {
-    const char* v = std::getenv(name);
-    saved_.push_back({name, v ? v : "", v != nullptr});
-    setenv(name, value.c_str(), 1);
-  }
-  struct Saved {
-    std::string name, value;
-    bool had;
-  };
-
-  TempDir dir_{"borvante-test"};  // removed last, once the test has left it
-  std::filesystem::path path_{dir_.path()}, old_;
-  std::vector<Saved> saved_;
 };
 
 }  // namespace testing_support

@@ -202,25 +202,25 @@ std::string Escape(std::string_view bytes) {
 }
 
 // ---------------------------------------------------------------------------
-// ScratchDir
+// ScratchFiles
 
-ScratchDir::ScratchDir() : dir_(TempPrefix(CurrentTestTag())) {}
+ScratchFiles::ScratchFiles() : dir_(TempPrefix(CurrentTestTag())) {}
 
-std::string ScratchDir::operator/(std::string_view name) const {
+std::string ScratchFiles::operator/(std::string_view name) const {
   return path() + "/" + std::string(name);
 }
-void ScratchDir::Write(std::string_view name, std::string_view bytes) const {
+void ScratchFiles::Write(std::string_view name, std::string_view bytes) const {
   WriteFile(*this / name, bytes);
 }
-std::optional<std::string> ScratchDir::Read(std::string_view name) const {
+std::optional<std::string> ScratchFiles::Read(std::string_view name) const {
   return ReadFile(*this / name);
 }
-bool ScratchDir::Exists(std::string_view name) const {
+bool ScratchFiles::Exists(std::string_view name) const {
   std::error_code ec;
   return fs::exists(fs::symlink_status(*this / name, ec));
 }
-void ScratchDir::MakeDir(std::string_view name) const { fs::create_directories(*this / name); }
-std::vector<std::string> ScratchDir::List() const {
+void ScratchFiles::MakeDir(std::string_view name) const { fs::create_directories(*this / name); }
+std::vector<std::string> ScratchFiles::List() const {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(path())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());

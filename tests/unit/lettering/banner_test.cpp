@@ -4,7 +4,7 @@
 #include "tests/support/program_support.h"
 
 using testing_support::ProgramTest;
-using testing_support::ScratchDir;
+using testing_support::Sandbox;
 
 namespace {
 
@@ -30,7 +30,7 @@ class Banner : public ProgramTest {
     StartAt(1);
     p->Doit(text);
     p->T.Close();
-    return ScratchDir::Read("OUT.TXT");
+    return Sandbox::Read("OUT.TXT");
   }
 };
 
@@ -176,7 +176,7 @@ TEST_F(Banner, DoitGivesWhatItsCharactersOneByOneGive) {
                              [&](uint8_t A, bool lineEnd) { p->DoubleWrite(A, lineEnd); });
       }
       p->T.Close();
-      return std::make_tuple(ScratchDir::Read("OUT.TXT"), t.m.screen.vram, t.CursorX(), t.CursorY(), p->X);
+      return std::make_tuple(Sandbox::Read("OUT.TXT"), t.m.screen.vram, t.CursorX(), t.CursorY(), p->X);
     };
     const auto rows = run(true);
     EXPECT_EQ(rows, run(false));
@@ -214,7 +214,7 @@ TEST_F(Banner, DoubleWriteShowsWhatTheColumnCountAllows) {
     StartAt(c.x);
     for (char ch : c.run) p->DoubleWrite(static_cast<uint8_t>(ch));
     p->T.Close();
-    EXPECT_EQ(ScratchDir::Read("OUT.TXT"), c.run);
+    EXPECT_EQ(Sandbox::Read("OUT.TXT"), c.run);
     EXPECT_EQ((std::vector<std::string>{trimmed(t.Row(3)), trimmed(t.Row(4)), trimmed(t.Row(5))}), c.rows);
     EXPECT_EQ(t.CursorX(), c.cursorX);
     EXPECT_EQ(t.CursorY(), c.cursorY);

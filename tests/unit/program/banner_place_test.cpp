@@ -15,12 +15,12 @@ namespace {
 
 using namespace bannertool;
 using testing_support::MakeFont;
-using testing_support::ScratchDir;
+using testing_support::Sandbox;
 
 // The drawing of `args` with a font whose only pixels are those of 'I' (two rows, the
 // middle two columns) and 'L' (its left column on both rows and the bottom row).
 std::string Drawn(std::vector<std::string> args) {
-  ScratchDir dir;
+  Sandbox dir;
   dir.Write("NORMAL.FNT", MakeFont(4, [](int c, int r) {
               if (c == 'I') return r == 1 || r == 2 ? 0x18 : 0;
               if (c == 'L') return r == 1 ? 0x80 : r == 2 ? 0xFF : 0;
@@ -39,7 +39,7 @@ std::string Drawn(std::vector<std::string> args) {
   EXPECT_EQ(Run(parsed.options, Lang::kEnglish, run, in, out, err), 0) << err;
   ::close(in);
   ::close(out);
-  return ScratchDir::Read("OUT");
+  return Sandbox::Read("OUT");
 }
 
 TEST(BannerPlace, EachBannerInTheWidthAsFigletPlacesIt) {

@@ -2,7 +2,7 @@
 #include "tests/support/program_support.h"
 
 using testing_support::ProgramTest;
-using testing_support::ScratchDir;
+using testing_support::Sandbox;
 
 namespace {
 
@@ -26,7 +26,7 @@ class Driver : public ProgramTest {
 TEST_F(Driver, EmptyFirstTextEndsTheRun) {
   t.input.Press({13});
   EXPECT_EQ(RunMain({}), 0);
-  EXPECT_EQ(ScratchDir::Read("BORVANTE.TXT"), "\r\n\r\n");
+  EXPECT_EQ(Sandbox::Read("BORVANTE.TXT"), "\r\n\r\n");
   EXPECT_EQ(t.input.waits, 1);  // no wait at the prompt
   EXPECT_EQ(t.Text(1, 1, 13), " BORVANTE 1.1");
   EXPECT_EQ(t.Attr(80, 1), 0x4E);
@@ -37,14 +37,14 @@ TEST_F(Driver, EmptyFirstTextEndsTheRun) {
 }
 
 TEST_F(Driver, BannersOfARunAreAppended) {
-  ScratchDir::Write("BORVANTE.TXT", "old\r\n");
+  Sandbox::Write("BORVANTE.TXT", "old\r\n");
   t.input.Type("AB");
   t.input.Press({13, 0x3B00});  // a function key continues once
   t.input.Type("xyz");
   t.input.Press({27, 'k'});  // Esc takes the text as Enter would
   t.input.Press({13});
   EXPECT_EQ(RunMain({}), 0);
-  EXPECT_EQ(ScratchDir::Read("BORVANTE.TXT"), "old\r\n" + Banner("AB") + Banner("xyz") + "\r\n\r\n");
+  EXPECT_EQ(Sandbox::Read("BORVANTE.TXT"), "old\r\n" + Banner("AB") + Banner("xyz") + "\r\n\r\n");
   EXPECT_TRUE(t.input.keys.empty());
 }
 
@@ -60,7 +60,7 @@ TEST_F(Driver, ScreenDuringAPass) {
   EXPECT_EQ(t.Row(3), Row0("Hi") + std::string(64, ' '));
   EXPECT_EQ(t.Row(4), std::string(80, ' '));
   EXPECT_EQ(t.Row(25), " Pulse una tecla para continuar..." + std::string(46, ' '));
-  EXPECT_EQ(ScratchDir::Read("BORVANTE.TXT"), Banner("Hi"));  // the pass's banner is on disk
+  EXPECT_EQ(Sandbox::Read("BORVANTE.TXT"), Banner("Hi"));  // the pass's banner is on disk
 }
 
 TEST_F(Driver, ScreenWhileTyping) {
@@ -78,14 +78,14 @@ TEST_F(Driver, ShadowOptionAndOutputFile) {
   t.input.Type("\x80");
   t.input.Press({13, ' ', 13});
   EXPECT_EQ(RunMain({"/s", "/fsalida.txt"}), 0);
-  EXPECT_EQ(ScratchDir::Read("salida.txt"), "\xDB\xB2       \r\n         \r\n\r\n\r\n");
+  EXPECT_EQ(Sandbox::Read("salida.txt"), "\xDB\xB2       \r\n         \r\n\r\n\r\n");
 }
 
 TEST_F(Driver, OutputFileOfAnyCaseIsAppendedTo) {
-  ScratchDir::Write("salida.txt", "x");
+  Sandbox::Write("salida.txt", "x");
   t.input.Press({13});
   EXPECT_EQ(RunMain({"/fSalida.Txt"}), 0);
-  EXPECT_EQ(ScratchDir::Read("salida.txt"), "x\r\n\r\n");
+  EXPECT_EQ(Sandbox::Read("salida.txt"), "x\r\n\r\n");
   EXPECT_FALSE(std::filesystem::exists("SALIDA.TXT") && !std::filesystem::equivalent("SALIDA.TXT", "salida.txt"));
 }
 
@@ -101,12 +101,12 @@ TEST_F(Driver, HelpAndMissingFontCreateNoOutputFile) {
 }
 
 TEST_F(Driver, BannersDrawnWithCtrlZAreNotCutByTheNextPass) {
-  ScratchDir::Write("BORVANTE.CFG", "");  // all three drawing characters become ^Z
+  Sandbox::Write("BORVANTE.CFG", "");  // all three drawing characters become ^Z
   t.input.Type("A");
   t.input.Press({13, ' ', 13});
   EXPECT_EQ(RunMain({}), 0);
   const std::string row(8, '\x1A');
-  EXPECT_EQ(ScratchDir::Read("BORVANTE.TXT"), row + "\r\n" + row + "\r\n\r\n\r\n");
+  EXPECT_EQ(Sandbox::Read("BORVANTE.TXT"), row + "\r\n" + row + "\r\n\r\n\r\n");
 }
 
 TEST_F(Driver, UnwritableOutputDoesNotStopTheRunAndIsToldOnce) {
@@ -131,7 +131,7 @@ TEST_F(Driver, Utf8OptionWritesGlyphsAndLineFeeds) {
   t.input.Type("\x80");
   t.input.Press({13, ' ', 13});
   EXPECT_EQ(RunMain({"/u"}), 0);
-  EXPECT_EQ(ScratchDir::Read("BORVANTE.TXT"), "█       \n        \n\n\n");
+  EXPECT_EQ(Sandbox::Read("BORVANTE.TXT"), "█       \n        \n\n\n");
 }
 
 }  // namespace

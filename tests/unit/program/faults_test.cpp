@@ -28,7 +28,7 @@
 
 using testing_support::InChildWithin;
 using testing_support::ProgramTest;
-using testing_support::ScratchDir;
+using testing_support::Sandbox;
 namespace fs = std::filesystem;
 
 namespace {
@@ -102,13 +102,13 @@ TEST_F(Faults, OutputFileThatCannotBeWrittenDoesNotStopTheRun) {
       {"a full disk", {}, [] { fs::create_symlink("/dev/full", "BORVANTE.TXT"); },
        [] { EXPECT_TRUE(fs::is_symlink("BORVANTE.TXT")); }},
       {"a path through a regular file", {"/fNOTADIR/BANNER.TXT"},
-       [] { ScratchDir::Write("NOTADIR", "keep"); },
-       [] { EXPECT_EQ(ScratchDir::Read("NOTADIR"), "keep"); }},
+       [] { Sandbox::Write("NOTADIR", "keep"); },
+       [] { EXPECT_EQ(Sandbox::Read("NOTADIR"), "keep"); }},
       {"a directory on the way that is gone", {"/fGONE/BANNER.TXT"}, [] {},
        [] { EXPECT_FALSE(fs::exists("GONE")); }},
       {"a directory where the file should be", {},
-       [] { ScratchDir::Write("BORVANTE.TXT/inside", "keep"); },
-       [] { EXPECT_EQ(ScratchDir::Read("BORVANTE.TXT/inside"), "keep"); }},
+       [] { Sandbox::Write("BORVANTE.TXT/inside", "keep"); },
+       [] { EXPECT_EQ(Sandbox::Read("BORVANTE.TXT/inside"), "keep"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -123,20 +123,20 @@ TEST_F(Faults, OutputFileThatCannotBeWrittenDoesNotStopTheRun) {
 
 TEST_F(Faults, FileSizeLimitKeepsWhatTheOutputFileHeld) {
   const std::string old = "banners of earlier runs\r\n";
-  ScratchDir::Write("BORVANTE.TXT", old);
+  Sandbox::Write("BORVANTE.TXT", old);
   {
     FileSizeLimit limit(old.size() + 10);
     EXPECT_EQ(RunTexts({}, {"ABCDEFGHI", "XY"}), 0);
   }
   ExpectWholeRun();
-  const std::string now = ScratchDir::Read("BORVANTE.TXT");
+  const std::string now = Sandbox::Read("BORVANTE.TXT");
   EXPECT_EQ(now.size(), old.size() + 10);  // filled up to the limit, no further
   EXPECT_EQ(now.substr(0, old.size()), old);
 }
 
 // A place where nothing can be created, for root too: the current directory was removed.
 TEST_F(Faults, RemovedCurrentDirectoryStoresNothingAndTheRunGoesOn) {
-  ScratchDir::Write("share/borvante/NORMAL.FNT", ScratchDir::Read("NORMAL.FNT"));  // the data directory
+  Sandbox::Write("share/borvante/NORMAL.FNT", Sandbox::Read("NORMAL.FNT"));  // the data directory
   fs::create_directory("gone");
   fs::current_path("gone");
   fs::remove("../gone");
@@ -183,7 +183,7 @@ class InsertionFaults : public Faults {
  protected:
   const std::string message = "Hola\r\n--- GoldED\r\n * Origin: un nodo\r\n";
   void SetUp() override {
-    ScratchDir::Write("GOLDED.MSG", message);
+    Sandbox::Write("GOLDED.MSG", message);
     env.Set("BORVANTE_CHARSET", "CP437").Set("BORVANTE_HARDLINE", "");  // the rows go in as drawn
   }
   testing_support::ScopedEnv env;
@@ -194,7 +194,7 @@ TEST_F(InsertionFaults, UnusableWorkFileIsLeftAloneAndTheBannersGoIn) {
   fs::create_directory("TMP.TMP");
   EXPECT_EQ(RunTexts({"/fgolded.msg"}, {"AB"}), 0);
   ExpectWholeRun();
-  EXPECT_EQ(ScratchDir::Read("GOLDED.MSG"), "Hola\r\n" + Banner("AB") + Banner("") + message.substr(6));
+  EXPECT_EQ(Sandbox::Read("GOLDED.MSG"), "Hola\r\n" + Banner("AB") + Banner("") + message.substr(6));
   EXPECT_TRUE(fs::is_directory("TMP.TMP"));
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3);  // no work file left
 }
@@ -206,8 +206,8 @@ TEST_F(InsertionFaults, DiskFullingUpDuringTheRunKeepsTheMessageAndWhatTheBanner
     status = RunTexts({"/fgolded.msg"}, {"AB"});
   }
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(ScratchDir::Read("GOLDED.MSG"), message);
-  EXPECT_EQ(ScratchDir::Read("TMP.TMP"), Banner("AB").substr(0, 20));
+  EXPECT_EQ(Sandbox::Read("GOLDED.MSG"), message);
+  EXPECT_EQ(Sandbox::Read("TMP.TMP"), Banner("AB").substr(0, 20));
   EXPECT_FALSE(fs::exists("TMP2.TMP"));
   bool told = false;
   for (int row = 1; row <= 25; ++row) told = told || t.Row(row).find("No se pudo reescribir GOLDED.MSG") != std::string::npos;
@@ -237,7 +237,7 @@ TEST_F(InsertionFaults, MessageThatIsNoFileIsNotFoundAndTheBannersStay) {
                                      std::chrono::seconds(20));
     ASSERT_NE(status, -1) << "the run did not end";
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(ScratchDir::Read("TMP.TMP"), Banner("AB") + Banner(""));
+    EXPECT_EQ(Sandbox::Read("TMP.TMP"), Banner("AB") + Banner(""));
     fs::remove("TMP.TMP");
   }
 }
@@ -246,8 +246,8 @@ TEST_F(InsertionFaults, MessageThatIsNoFileIsNotFoundAndTheBannersStay) {
 // found: the search goes on to the next directory (here the data directory), and nothing
 // waits for a FIFO's peer, reads a device without end or takes a terminal's keys.
 TEST_F(Faults, WhatIsNoRegularFileIsPassedOverByTheSearch) {
-  ScratchDir::Write("share/borvante/NORMAL.FNT", ScratchDir::Read("NORMAL.FNT"));
-  ScratchDir::Write("share/borvante/BORVANTE.CFG", "+-*");
+  Sandbox::Write("share/borvante/NORMAL.FNT", Sandbox::Read("NORMAL.FNT"));
+  Sandbox::Write("share/borvante/BORVANTE.CFG", "+-*");
   const int pty = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(pty, 0);
   ASSERT_EQ(grantpt(pty) | unlockpt(pty), 0);
@@ -295,7 +295,7 @@ TEST_F(Faults, WhatIsNoRegularFileIsPassedOverByTheSearch) {
 // Found by the search, then not opened (it went away, or became something else): the
 // readers give what a missing file gives.
 TEST(FoundButNotOpened, GivesWhatAMissingFileGives) {
-  ScratchDir dir;
+  Sandbox dir;
   MakeSocket("SOCKET");
   EXPECT_FALSE(borvante::ReadCfg("SOCKET").has_value());
   const borvante::FontFile font = borvante::ReadFont("SOCKET");

@@ -4,7 +4,7 @@
 
 using testing_support::MakeFont;
 using testing_support::ProgramTest;
-using testing_support::ScratchDir;
+using testing_support::Sandbox;
 
 namespace {
 
@@ -37,7 +37,7 @@ TEST_F(Font, HeightFollowsFromTheFileSize) {
     p = std::make_unique<borvante::Borvante>();
     std::string bytes = MakeFont(c.size > 16 ? (c.size - 16) / 256 : 0, Pattern);
     bytes.resize(c.size, '\x55');
-    ScratchDir::Write("NORMAL.FNT", bytes);
+    Sandbox::Write("NORMAL.FNT", bytes);
     p->LoadFont("NORMAL.FNT");
     ASSERT_EQ(p->FontH, c.height) << c.size;
     for (int ch : {0, 65, 255})
@@ -53,7 +53,7 @@ TEST_F(Font, HeightFollowsFromTheFileSize) {
 
 TEST_F(Font, TallerThanAnyTableRowKeepsTheTopRows) {
   const int rows = 280;  // a 70 KB file
-  ScratchDir::Write("NORMAL.FNT", MakeFont(rows, Pattern));
+  Sandbox::Write("NORMAL.FNT", MakeFont(rows, Pattern));
   p->LoadFont("NORMAL.FNT");
   ASSERT_EQ(p->FontH, 255);
   for (int ch : {0, 1, 65, 255})
@@ -61,8 +61,8 @@ TEST_F(Font, TallerThanAnyTableRowKeepsTheTopRows) {
 }
 
 TEST_F(Font, HeaderHasNoEffect) {
-  ScratchDir::Write("A.FNT", MakeFont(8, Pattern, "AAAAAAAAAAAAAAAA"));
-  ScratchDir::Write("B.FNT", MakeFont(8, Pattern, std::string(16, '\0')));
+  Sandbox::Write("A.FNT", MakeFont(8, Pattern, "AAAAAAAAAAAAAAAA"));
+  Sandbox::Write("B.FNT", MakeFont(8, Pattern, std::string(16, '\0')));
   p->LoadFont("A.FNT");
   auto a = p->FONT;
   auto other = std::make_unique<borvante::Borvante>();
@@ -72,8 +72,8 @@ TEST_F(Font, HeaderHasNoEffect) {
 
 TEST_F(Font, SearchOrder) {
   auto glyphByte = [](uint8_t v) { return [v](int, int) { return v; }; };
-  ScratchDir::Write("p1/NORMAL.FNT", MakeFont(8, glyphByte(1)));
-  ScratchDir::Write("p2/NORMAL.FNT", MakeFont(8, glyphByte(2)));
+  Sandbox::Write("p1/NORMAL.FNT", MakeFont(8, glyphByte(1)));
+  Sandbox::Write("p2/NORMAL.FNT", MakeFont(8, glyphByte(2)));
   setenv("PATH", ((dir.path() / "p1").string() + ":" + (dir.path() / "p2").string()).c_str(), 1);
   p->LoadFont("NORMAL.FNT");
   EXPECT_EQ(p->FONT[0], 1);  // the first PATH directory
@@ -83,21 +83,21 @@ TEST_F(Font, SearchOrder) {
   EXPECT_EQ(p->FONT[0], 1);
   std::filesystem::remove("NORMAL.FNT");
 
-  ScratchDir::Write("normal.fnt", MakeFont(8, glyphByte(3)));
+  Sandbox::Write("normal.fnt", MakeFont(8, glyphByte(3)));
   p->LoadFont("NORMAL.FNT");
   EXPECT_EQ(p->FONT[0], 3);  // the current directory wins, in any letter case
 
   setenv("PATH", "", 1);
   std::filesystem::remove("normal.fnt");
-  ScratchDir::Write(dir.path() / "share/borvante/NORMAL.FNT", MakeFont(8, glyphByte(4)));
+  Sandbox::Write(dir.path() / "share/borvante/NORMAL.FNT", MakeFont(8, glyphByte(4)));
   p->LoadFont("NORMAL.FNT");
   EXPECT_EQ(p->FONT[0], 4);  // the data directory after PATH
 
   // Before it the XDG data directories: the system's, then the user's before them.
-  ScratchDir::Write(dir.path() / "xdg-data-dirs/borvante/normal.FNT", MakeFont(8, glyphByte(5)));
+  Sandbox::Write(dir.path() / "xdg-data-dirs/borvante/normal.FNT", MakeFont(8, glyphByte(5)));
   p->LoadFont("NORMAL.FNT");
   EXPECT_EQ(p->FONT[0], 5);
-  ScratchDir::Write(dir.path() / "xdg-data/borvante/Normal.fnt", MakeFont(8, glyphByte(6)));
+  Sandbox::Write(dir.path() / "xdg-data/borvante/Normal.fnt", MakeFont(8, glyphByte(6)));
   p->LoadFont("NORMAL.FNT");
   EXPECT_EQ(p->FONT[0], 6);
 }
@@ -128,8 +128,8 @@ TEST_F(Font, UnreadableFontGivesNoRows) {
 // The reader alone, with no machine current: any reach for the console or the program's
 // end would abort the test.
 TEST(ReadFont, WorksWithoutAMachine) {
-  ScratchDir dir;
-  ScratchDir::Write("LONG.FNT", MakeFont(2, Pattern) + std::string(100, '\x55'));
+  Sandbox dir;
+  Sandbox::Write("LONG.FNT", MakeFont(2, Pattern) + std::string(100, '\x55'));
   const borvante::FontFile font = borvante::ReadFont("long.fnt");  // names in any case
   EXPECT_TRUE(font.opened);
   EXPECT_EQ(font.size, 16 + 512 + 100);

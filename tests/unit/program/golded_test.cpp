@@ -24,7 +24,7 @@ using testing_support::kIntruder;
 using testing_support::kVictim;
 using testing_support::Loop;
 using testing_support::ProgramTest;
-using testing_support::ScratchDir;
+using testing_support::Sandbox;
 using testing_support::SharedDir;
 namespace fs = std::filesystem;
 
@@ -87,21 +87,21 @@ class Golded : public ProgramTest {
     t.input.Press({13, ' ', 13});
     return RunMain({"/fgolded.msg"});
   }
-  std::string Message() const { return ScratchDir::Read("golded.msg"); }
+  std::string Message() const { return Sandbox::Read("golded.msg"); }
   const std::vector<std::string>& Notices() const { return t.m.notices; }
 
   testing_support::ScopedEnv env;
 };
 
 TEST_F(Golded, PrepareMakesAFreshPrivateWorkFile) {
-  ScratchDir::Write("tmp.tmp", "left over");
+  Sandbox::Write("tmp.tmp", "left over");
   const mode_t mask = umask(0);
   p->PrepareGolded();
   umask(mask);
   EXPECT_TRUE(p->Golded);
   EXPECT_EQ(p->StdFile, "TMP.TMP");
   EXPECT_EQ(Entries(), std::vector<std::string>{"TMP.TMP"});
-  EXPECT_EQ(ScratchDir::Read("TMP.TMP"), "");
+  EXPECT_EQ(Sandbox::Read("TMP.TMP"), "");
   EXPECT_EQ(fs::status("TMP.TMP").permissions(), fs::perms(0600));
   p->PrepareGolded();  // its own work file of a moment ago goes the same way
   EXPECT_EQ(Entries(), std::vector<std::string>{"TMP.TMP"});
@@ -109,7 +109,7 @@ TEST_F(Golded, PrepareMakesAFreshPrivateWorkFile) {
 }
 
 TEST_F(Golded, BannersGoBeforeTheFirstClosingLineOfTheLowerCaseFile) {
-  ScratchDir::Write("golded.msg", kMessage);
+  Sandbox::Write("golded.msg", kMessage);
   Collect(kBanners);
   EXPECT_EQ(Insert(), 0);
   EXPECT_EQ(Message(), kInserted);
@@ -124,7 +124,7 @@ TEST_F(Golded, MissingMessageIsReportedAndTheBannersKept) {
   // Shown after the prompt; the line end scrolled the screen up one row.
   EXPECT_EQ(t.Text(35, 24, 27), "GOLDED.MSG no se encuentra.");
   EXPECT_EQ(t.CursorY(), 25);
-  EXPECT_EQ(ScratchDir::Read("TMP.TMP"), kBanners);
+  EXPECT_EQ(Sandbox::Read("TMP.TMP"), kBanners);
   EXPECT_EQ(Notices(), std::vector<std::string>{
                            "GOLDED.MSG no se encuentra; los banners siguen en TMP.TMP."});
 }
@@ -132,18 +132,18 @@ TEST_F(Golded, MissingMessageIsReportedAndTheBannersKept) {
 // A TMP.TMP that another live run holds is its work file: this run neither erases nor
 // shares it, and makes a work file of its own beside it.
 TEST_F(Golded, AnotherLiveRunsWorkFileIsLeftAlone) {
-  ScratchDir::Write("TMP.TMP", "OTRA\r\n");
+  Sandbox::Write("TMP.TMP", "OTRA\r\n");
   const int other = ::open("TMP.TMP", O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(other, LOCK_EX), 0);  // as the other run holds it
   p->PrepareGolded();
-  EXPECT_EQ(ScratchDir::Read("TMP.TMP"), "OTRA\r\n");
+  EXPECT_EQ(Sandbox::Read("TMP.TMP"), "OTRA\r\n");
   EXPECT_NE(p->StdFile, "TMP.TMP");
   EXPECT_EQ(p->StdFile.substr(0, 3), "TMP");
   ::close(other);  // that run ends: its file is a leftover, erased by the next run
   p = std::make_unique<borvante::Borvante>();
   p->PrepareGolded();
   EXPECT_EQ(p->StdFile, "TMP.TMP");
-  EXPECT_EQ(ScratchDir::Read("TMP.TMP"), "");
+  EXPECT_EQ(Sandbox::Read("TMP.TMP"), "");
 }
 
 // Each failure is told as what happened, once.
@@ -163,7 +163,7 @@ TEST_F(Golded, EachFailureIsToldAsWhatHappened) {
   // No descriptor left: the message is there, and not said to be missing.
   t.m.notices.clear();
   p = std::make_unique<borvante::Borvante>();
-  ScratchDir::Write("golded.msg", kMessage);
+  Sandbox::Write("golded.msg", kMessage);
   Collect(kBanners);
   std::vector<int> spent;
   for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) spent.push_back(fd);
@@ -172,7 +172,7 @@ TEST_F(Golded, EachFailureIsToldAsWhatHappened) {
   for (int fd : spent) ::close(fd);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(Message(), kMessage);
-  EXPECT_EQ(ScratchDir::Read("TMP.TMP"), kBanners);
+  EXPECT_EQ(Sandbox::Read("TMP.TMP"), kBanners);
   EXPECT_EQ(Notices(), std::vector<std::string>{"No se pudo abrir GOLDED.MSG (" + borvante::SpanishReason(EMFILE) +
                                                 "); los banners siguen en TMP.TMP."});
 }
@@ -180,17 +180,17 @@ TEST_F(Golded, EachFailureIsToldAsWhatHappened) {
 // A message without closing lines gets no banners and no rewrite; they stay in TMP.TMP,
 // and the run says so and ends with 1.
 TEST_F(Golded, AMessageWithoutClosingLinesKeepsTheBannersInTheWorkFile) {
-  ScratchDir::Write("golded.msg", "Hola\nadiós\n");
+  Sandbox::Write("golded.msg", "Hola\nadiós\n");
   EXPECT_EQ(WholeRun("\xF0"), 1);
   EXPECT_EQ(Message(), "Hola\nadiós\n");
-  EXPECT_EQ(ScratchDir::Read("TMP.TMP"), "\xDB\xDB\xDB\xDB    \r\n\r\n");
+  EXPECT_EQ(Sandbox::Read("TMP.TMP"), "\xDB\xDB\xDB\xDB    \r\n\r\n");
   EXPECT_EQ(Notices(), std::vector<std::string>{"GOLDED.MSG no tiene ninguna línea de cierre («---», «...», «-+-» o "
                                                 "« * »); queda como estaba; los banners siguen en TMP.TMP."});
 }
 
 // Whatever took the work file's name after the run made it is neither written nor read.
 TEST_F(Golded, AWorkFileGoneOrReplacedLeavesTheMessageAlone) {
-  ScratchDir::Write("secret", "SECRETO\r\n");
+  Sandbox::Write("secret", "SECRETO\r\n");
   struct Case {
     const char* name;
     std::function<void()> make;
@@ -198,24 +198,24 @@ TEST_F(Golded, AWorkFileGoneOrReplacedLeavesTheMessageAlone) {
   };
   const Case cases[] = {
       {"erased", [] {}, ENOENT},
-      {"another file", [] { ScratchDir::Write("TMP.TMP", "AJENO\r\n"); }, ESTALE},
+      {"another file", [] { Sandbox::Write("TMP.TMP", "AJENO\r\n"); }, ESTALE},
       {"a link", [] { fs::create_symlink("secret", "TMP.TMP"); }, ELOOP},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir::Write("golded.msg", kMessage);
+    Sandbox::Write("golded.msg", kMessage);
     Collect(kBanners);
     fs::remove("TMP.TMP");
     c.make();
-    const std::string there = ScratchDir::Read("TMP.TMP");
+    const std::string there = Sandbox::Read("TMP.TMP");
     t.m.notices.clear();
     p->OpenBannerFile();  // a later pass
     EXPECT_FALSE(p->T.Write("ZZ\r\n"));
     p->CloseOutput();
     EXPECT_EQ(Insert(), 0);
     EXPECT_EQ(Message(), kMessage);
-    EXPECT_EQ(ScratchDir::Read("TMP.TMP"), there);
-    EXPECT_EQ(ScratchDir::Read("secret"), "SECRETO\r\n");
+    EXPECT_EQ(Sandbox::Read("TMP.TMP"), there);
+    EXPECT_EQ(Sandbox::Read("secret"), "SECRETO\r\n");
     EXPECT_EQ(Notices(), (std::vector<std::string>{
                              "No se pudo abrir TMP.TMP (" + borvante::SpanishReason(c.why) + "); faltarán banners en GOLDED.MSG.",
                              "No se pudo leer TMP.TMP (" + borvante::SpanishReason(c.why) + "); GOLDED.MSG queda como estaba."}));
@@ -226,7 +226,7 @@ TEST_F(Golded, AWorkFileGoneOrReplacedLeavesTheMessageAlone) {
 // The rewrite fails where it writes, for root as well: the old message stays byte for
 // byte, the banners in their work file, and both the screen and the notice say so.
 TEST_F(Golded, FailedRewriteKeepsEverything) {
-  ScratchDir::Write("golded.msg", kMessage);
+  Sandbox::Write("golded.msg", kMessage);
   Collect(kBanners);
   int status;
   {
@@ -235,7 +235,7 @@ TEST_F(Golded, FailedRewriteKeepsEverything) {
   }
   EXPECT_EQ(status, 1);
   EXPECT_EQ(Message(), kMessage);
-  EXPECT_EQ(ScratchDir::Read("TMP.TMP"), kBanners);
+  EXPECT_EQ(Sandbox::Read("TMP.TMP"), kBanners);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"TMP.TMP", "golded.msg"}));  // nothing half-made left
   EXPECT_EQ(t.Text(1, 1, 64), platform::Cp437("No se pudo reescribir GOLDED.MSG; los banners siguen en TMP.TMP."));
   EXPECT_EQ(Notices(), std::vector<std::string>{"No se pudo reescribir GOLDED.MSG (" + borvante::SpanishReason(EFBIG) +
@@ -244,7 +244,7 @@ TEST_F(Golded, FailedRewriteKeepsEverything) {
 
 TEST_F(Golded, WholeRunInsertsEveryBannerOnce) {
   PutFont("NORMAL.FNT", 1, [](int c, int) { return static_cast<uint8_t>(c); });
-  ScratchDir::Write("golded.msg", kMessage);
+  Sandbox::Write("golded.msg", kMessage);
   t.input.Type("\xF0");
   t.input.Press({13, ' '});
   t.input.Type("?");
@@ -259,7 +259,7 @@ TEST_F(Golded, WholeRunInsertsEveryBannerOnce) {
 // With /u the inserted rows are the glyphs the screen shows; the line ends stay the message's.
 TEST_F(Golded, WithUtf8TheInsertedRowsAreGlyphs) {
   PutFont("NORMAL.FNT", 1, [](int c, int) { return static_cast<uint8_t>(c); });
-  ScratchDir::Write("golded.msg", kMessage);
+  Sandbox::Write("golded.msg", kMessage);
   t.input.Type("\xF0");
   t.input.Press({13, ' ', 13});
   EXPECT_EQ(RunMain({"/fgolded.msg", "/u"}), 0);
@@ -270,11 +270,11 @@ TEST_F(Golded, WithUtf8TheInsertedRowsAreGlyphs) {
 // The work file's lines end at CR, as in any text file; a Ctrl-Z in them is a drawing
 // character, which reaches the message as "»": a Ctrl-Z would end the message's text.
 TEST_F(Golded, TheWorkFileIsReadAsTheTextFileItIs) {
-  ScratchDir::Write("golded.msg", kMessage);
+  Sandbox::Write("golded.msg", kMessage);
   for (const char* cfg : {"", " \xB2"}) {  // a configuration of fewer than three bytes: Ctrl-Z
     SCOPED_TRACE(testing::PrintToString(cfg));
-    ScratchDir::Write("golded.msg", kMessage);
-    ScratchDir::Write("BORVANTE.CFG", cfg);
+    Sandbox::Write("golded.msg", kMessage);
+    Sandbox::Write("BORVANTE.CFG", cfg);
     EXPECT_EQ(WholeRun("\xF0"), 0);
     const std::string space = *cfg ? "    " : "\xAF\xAF\xAF\xAF";
     EXPECT_EQ(Message(), "Hola a todos\n > lo que dijo otro\n\n\xAF\xAF\xAF\xAF" + space +
@@ -285,8 +285,8 @@ TEST_F(Golded, TheWorkFileIsReadAsTheTextFileItIs) {
   EXPECT_EQ(Message(), "Hola a todos\n > lo que dijo otro\n\n\xAF\xAF\xAF\xAF    <<\n\n\xDB\xDB\xDB\xDB    <<\n\n"
                        "... mi tagline\n--- GoldED+/LNX 1.1.5\n * Origin: Un nodo (2:341/1)\n");
 
-  ScratchDir::Write("golded.msg", kMessage);
-  ScratchDir::Write("BORVANTE.CFG", " \xB2\r");  // a CR as the fill character ends lines
+  Sandbox::Write("golded.msg", kMessage);
+  Sandbox::Write("BORVANTE.CFG", " \xB2\r");  // a CR as the fill character ends lines
   EXPECT_EQ(WholeRun("\xF0"), 0);
   EXPECT_EQ(Message(), "Hola a todos\n > lo que dijo otro\n\n\n\n\n\n    \n\n... mi tagline\n"
                        "--- GoldED+/LNX 1.1.5\n * Origin: Un nodo (2:341/1)\n");
@@ -312,7 +312,7 @@ TEST_F(Golded, RowsCarryTheMarkerAsTheEditorWritesIt) {
     SCOPED_TRACE(c.name);
     testing_support::ScopedEnv setting;
     if (c.setting) setting.Set("BORVANTE_HARDLINE", *c.setting);
-    ScratchDir::Write("golded.msg", c.message);
+    Sandbox::Write("golded.msg", c.message);
     EXPECT_EQ(WholeRun("\xF0"), 0);
     EXPECT_EQ(Message(), c.result);
   }
@@ -370,13 +370,13 @@ TEST_F(Golded, EveryRowComesBackFromTheEditor) {
           t.input.Type("Ab");
           t.input.Press({13, ' ', 13});
           ASSERT_EQ(RunMain(args), 0);
-          std::vector<std::string> rows = testing_support::EditorReadBack(ScratchDir::Read("ROWS.TXT"), "");
+          std::vector<std::string> rows = testing_support::EditorReadBack(Sandbox::Read("ROWS.TXT"), "");
           ASSERT_EQ(rows.size(), 2u * height);
           for (std::string& row : rows)  // the editor's blank line
             if (!m.marker.empty() && row.find_first_not_of(' ') == std::string::npos) row.clear();
 
           const std::string original = Replace(m.text, "\n", eol);
-          ScratchDir::Write("golded.msg", original);
+          Sandbox::Write("golded.msg", original);
           args.back() = "/fgolded.msg";
           t.input.keys.clear();
           t.input.Type("Ab");
@@ -394,7 +394,7 @@ TEST_F(Golded, EveryRowComesBackFromTheEditor) {
 // The editor takes a message whose DOS time (two seconds) is unchanged for an edit given
 // up: a run quicker than that still leaves a time of another unit.
 TEST_F(Golded, TheRewrittenMessageHasAnotherDosTime) {
-  ScratchDir::Write("golded.msg", kMessage);
+  Sandbox::Write("golded.msg", kMessage);
   struct stat before, after;
   ASSERT_EQ(stat("golded.msg", &before), 0);
   EXPECT_EQ(WholeRun("\xF0"), 0);
@@ -406,10 +406,10 @@ TEST_F(Golded, TheRewrittenMessageHasAnotherDosTime) {
 TEST_F(Golded, NameWithADirectoryIsAnOrdinaryOutputFile) {
   PutFont("NORMAL.FNT", 1, [](int, int) { return 0; });
   std::filesystem::create_directory("sub");
-  ScratchDir::Write("sub/GOLDED.MSG", "---\r\n");
+  Sandbox::Write("sub/GOLDED.MSG", "---\r\n");
   t.input.Press({13});
   EXPECT_EQ(RunMain({"/fsub/golded.msg"}), 0);
-  EXPECT_EQ(ScratchDir::Read("sub/GOLDED.MSG"), "---\r\n\r\n");
+  EXPECT_EQ(Sandbox::Read("sub/GOLDED.MSG"), "---\r\n\r\n");
 }
 
 // The editor's real message behind a link gets the banners; the link stays.
@@ -434,12 +434,12 @@ TEST_F(Golded, ALinkedMessageHasItsTargetReplaced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::create_directory("mail");
-    ScratchDir::Write("mail/real.msg", kMessage);
+    Sandbox::Write("mail/real.msg", kMessage);
     ASSERT_EQ(chmod("mail/real.msg", 0640), 0);
     c.make();
     Collect(kBanners);
     EXPECT_EQ(Insert(), 0);
-    EXPECT_EQ(ScratchDir::Read("mail/real.msg"), kInserted);
+    EXPECT_EQ(Sandbox::Read("mail/real.msg"), kInserted);
     EXPECT_EQ(fs::status("mail/real.msg").permissions(), fs::perms(0640));
     EXPECT_EQ(Entries("mail"), c.inMail);
     EXPECT_EQ(Entries(), (std::vector<std::string>{c.link, "mail"}));
@@ -468,7 +468,7 @@ TEST_F(Golded, NoFileAsMessageOrWorkFileNeverHoldsTheRun) {
       {"a FIFO as the message", [] { ASSERT_EQ(mkfifo("golded.msg", 0666), 0); }, false},
       {"a terminal as the message", [&] { fs::create_symlink(tty, "golded.msg"); }, false},
       {"a FIFO as the work file", [] {
-         ScratchDir::Write("golded.msg", kMessage);
+         Sandbox::Write("golded.msg", kMessage);
          ASSERT_EQ(mkfifo("TMP.TMP", 0666), 0);
        }, true},
   };
@@ -491,7 +491,7 @@ TEST_F(Golded, NoFileAsMessageOrWorkFileNeverHoldsTheRun) {
 
 TEST_F(Golded, TheNewMessageKeepsTheOldOwnerGroupAndMode) {
   if (!testing_support::CanBecomeOthers()) GTEST_SKIP() << "only root can give files away";
-  ScratchDir::Write("golded.msg", kMessage);
+  Sandbox::Write("golded.msg", kMessage);
   ASSERT_EQ(chown("golded.msg", kIntruder, kIntruder), 0);
   ASSERT_EQ(chmod("golded.msg", 0640), 0);
   Collect(kBanners);
@@ -510,7 +510,7 @@ TEST_F(Golded, ADirectoryThatCannotBeListedWillDo) {
   if (!testing_support::CanBecomeOthers()) GTEST_SKIP() << "root ignores the missing read permission";
   ASSERT_EQ(chmod(".", 0711), 0);
   fs::create_directory("box");
-  ScratchDir::Write("box/GOLDED.MSG", kMessage);
+  Sandbox::Write("box/GOLDED.MSG", kMessage);
   ASSERT_EQ(chown("box/GOLDED.MSG", kVictim, kVictim), 0);
   ASSERT_EQ(chown("box", kVictim, kVictim), 0);
   ASSERT_EQ(chmod("box", 0300), 0);
@@ -520,7 +520,7 @@ TEST_F(Golded, ADirectoryThatCannotBeListedWillDo) {
               return Insert();
             }),
             0);
-  EXPECT_EQ(ScratchDir::Read("box/GOLDED.MSG"), kInserted);
+  EXPECT_EQ(Sandbox::Read("box/GOLDED.MSG"), kInserted);
   EXPECT_FALSE(fs::exists("box/TMP.TMP"));
 }
 
@@ -533,7 +533,7 @@ class SharedGolded : public Golded {
     if (!testing_support::CanBecomeOthers()) GTEST_SKIP() << "another user needs root to become one";
     shared_.emplace();
     secret_ = (shared_->Outside() / "secret").string();
-    ScratchDir::Write(secret_, "SECRETO\r\n--- x\r\n");
+    Sandbox::Write(secret_, "SECRETO\r\n--- x\r\n");
     ASSERT_EQ(chmod(secret_.c_str(), 0600), 0);
     PutFont("NORMAL.FNT", 1, [](int c, int) { return static_cast<uint8_t>(c); });  // root's, for all
   }
@@ -548,7 +548,7 @@ class SharedGolded : public Golded {
     ASSERT_EQ(AsUser(kIntruder, [&] {
                 if (kind == "symlink") return symlink(secret_.c_str(), name.c_str());
                 if (kind == "FIFO") return mkfifo(name.c_str(), 0666);
-                ScratchDir::Write(name, "ATACANTE\r\n--- y\r\n");
+                Sandbox::Write(name, "ATACANTE\r\n--- y\r\n");
                 return 0;
               }),
               0);
@@ -556,7 +556,7 @@ class SharedGolded : public Golded {
   void ExpectSecretKept() {
     struct stat st;
     ASSERT_EQ(stat(secret_.c_str(), &st), 0);
-    EXPECT_EQ(ScratchDir::Read(secret_), "SECRETO\r\n--- x\r\n");
+    EXPECT_EQ(Sandbox::Read(secret_), "SECRETO\r\n--- x\r\n");
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(st.st_uid, 0u);
   }
@@ -571,7 +571,7 @@ TEST_F(SharedGolded, PlantedWorkFilesAreNeitherUsedNorFollowed) {
     for (const char* name : {"TMP.TMP", "tmp.tmp", "TMP2.TMP", "tmp2.tmp"}) {
       for (uid_t runner : {uid_t{0}, kVictim}) {
         SCOPED_TRACE(std::string(kind) + " as " + name + (runner ? ", a user's run" : ", root's run"));
-        ScratchDir::Write("golded.msg", kMessage);
+        Sandbox::Write("golded.msg", kMessage);
         ASSERT_EQ(chown("golded.msg", runner, runner), 0);
         Plant(kind, name);
         struct stat before;
@@ -585,7 +585,7 @@ TEST_F(SharedGolded, PlantedWorkFilesAreNeitherUsedNorFollowed) {
           EXPECT_EQ(after.st_ino, before.st_ino);
           EXPECT_EQ(after.st_size, before.st_size);
           if (std::string(kind) == "regular file") {
-            EXPECT_EQ(ScratchDir::Read(name), "ATACANTE\r\n--- y\r\n");
+            EXPECT_EQ(Sandbox::Read(name), "ATACANTE\r\n--- y\r\n");
           }
           fs::remove(name);
         } else {
@@ -607,7 +607,7 @@ TEST_F(SharedGolded, AnIntruderReplantingTheWorkFileNeverGetsIn) {
   });
   for (int run = 0; run < 40; ++run) {
     SCOPED_TRACE(run);
-    ScratchDir::Write("golded.msg", kMessage);
+    Sandbox::Write("golded.msg", kMessage);
     ASSERT_EQ(WholeRun("\xF0"), 0);
     ASSERT_EQ(Message(), inserted);
     ExpectSecretKept();
@@ -638,7 +638,7 @@ TEST_F(SharedGolded, NoOneElseCanReadTheMessageWhileItIsRewritten) {
   });
   const mode_t mask = umask(077);  // the message is made private from the start
   for (int run = 0; run < 5; ++run) {
-    ScratchDir::Write("golded.msg", big + kMessage);
+    Sandbox::Write("golded.msg", big + kMessage);
     Collect(kBanners);
     ASSERT_EQ(Insert(), 0);
   }
@@ -652,11 +652,11 @@ TEST_F(SharedGolded, NoOneElseCanReadTheMessageWhileItIsRewritten) {
 // protected_symlinks would not; the run's own link is.
 TEST_F(SharedGolded, SomeoneElsesLinkAsTheMessageIsNotFollowed) {
   const std::string target = (shared_->Outside() / "root.msg").string();
-  ScratchDir::Write(target, kMessage);
+  Sandbox::Write(target, kMessage);
   ASSERT_EQ(AsUser(kIntruder, [&] { return symlink(target.c_str(), "golded.msg"); }), 0);
   Collect(kBanners);
   EXPECT_EQ(Insert(), 0);
-  EXPECT_EQ(ScratchDir::Read(target), kMessage);
+  EXPECT_EQ(Sandbox::Read(target), kMessage);
   EXPECT_EQ(Notices(), std::vector<std::string>{
                            "GOLDED.MSG no se encuentra (permiso denegado); los banners siguen en TMP.TMP."});
 
@@ -664,7 +664,7 @@ TEST_F(SharedGolded, SomeoneElsesLinkAsTheMessageIsNotFollowed) {
   fs::create_symlink(target, "golded.msg");
   t.m.notices.clear();
   EXPECT_EQ(Insert(), 0);
-  EXPECT_EQ(ScratchDir::Read(target), kInserted);
+  EXPECT_EQ(Sandbox::Read(target), kInserted);
   EXPECT_TRUE(Notices().empty());
 }
 

@@ -15,7 +15,7 @@
 
 #include "tests/support/test_machine.h"
 
-using testing_support::ScratchDir;
+using testing_support::Sandbox;
 namespace fs = std::filesystem;
 using borvante::InsertIntoMessage;
 using borvante::Insertion;
@@ -26,7 +26,7 @@ namespace {
 const std::string kMessage = "Hola\n... tagline\n--- GoldED\n";
 const std::string kSaved = "Hola otra vez\nY algo más\n--- GoldED\n";  // the editor's new save
 
-std::string Message() { return ScratchDir::Read("golded.msg"); }
+std::string Message() { return Sandbox::Read("golded.msg"); }
 
 // True once `pred` holds; it is looked at for up to ten seconds.
 template <typename P>
@@ -61,7 +61,7 @@ int OpenCount(const fs::path& path) {
 
 class MessageInsertion : public ::testing::Test {
  protected:
-  ScratchDir dir;
+  Sandbox dir;
 };
 
 // The editor saves between the read and the rename: the banners go into what it saved,
@@ -73,20 +73,20 @@ TEST_F(MessageInsertion, ASaveDuringTheRewriteIsKeptAndGetsTheBanners) {
     std::string result;
   };
   const Case cases[] = {
-      {"in place (truncated, then written)", [] { ScratchDir::Write("golded.msg", kSaved); },
+      {"in place (truncated, then written)", [] { Sandbox::Write("golded.msg", kSaved); },
        "Hola otra vez\nY algo más\nB1\nB2\n--- GoldED\n"},
       {"by rename",
        [] {
-         ScratchDir::Write("golded.msg.new", kSaved);
+         Sandbox::Write("golded.msg.new", kSaved);
          fs::rename("golded.msg.new", "golded.msg");
        },
        "Hola otra vez\nY algo más\nB1\nB2\n--- GoldED\n"},
-      {"in place, the same size", [] { ScratchDir::Write("golded.msg", "Hola\n... TAGLINE\n--- GoldED\n"); },
+      {"in place, the same size", [] { Sandbox::Write("golded.msg", "Hola\n... TAGLINE\n--- GoldED\n"); },
        "Hola\nB1\nB2\n... TAGLINE\n--- GoldED\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
-    ScratchDir::Write("golded.msg", kMessage);
+    Sandbox::Write("golded.msg", kMessage);
     int saves = 0;
     borvante::InsertionTiming timing;
     timing.beforeReplace = [&] {
@@ -101,11 +101,11 @@ TEST_F(MessageInsertion, ASaveDuringTheRewriteIsKeptAndGetsTheBanners) {
 
 // A message that never stops changing is given up, left as its last writer made it.
 TEST_F(MessageInsertion, AMessageThatKeepsChangingIsLeftAlone) {
-  ScratchDir::Write("golded.msg", kMessage);
+  Sandbox::Write("golded.msg", kMessage);
   int saves = 0;
   borvante::InsertionTiming timing;
   timing.attempts = 3;
-  timing.beforeReplace = [&] { ScratchDir::Write("golded.msg", kMessage + std::string(++saves, 'x')); };
+  timing.beforeReplace = [&] { Sandbox::Write("golded.msg", kMessage + std::string(++saves, 'x')); };
   const Insertion r = InsertIntoMessage("GOLDED.MSG", {"B"}, timing);
   EXPECT_EQ(r.outcome, Outcome::kFailed);
   EXPECT_EQ(r.error, ESTALE);
@@ -115,7 +115,7 @@ TEST_F(MessageInsertion, AMessageThatKeepsChangingIsLeftAlone) {
 // Two insertions into one message at the same moment: the second waits for the first's
 // lock and then works on the first's result, so both runs' banners are in it.
 TEST_F(MessageInsertion, TwoInsertionsAtOnceKeepBothRunsBanners) {
-  ScratchDir::Write("golded.msg", kMessage);
+  Sandbox::Write("golded.msg", kMessage);
   std::thread second;
   Insertion other;
   borvante::InsertionTiming timing;
@@ -137,9 +137,9 @@ TEST_F(MessageInsertion, TwoInsertionsAtOnceKeepBothRunsBanners) {
 // An editor's in-place save read between its truncation and its write looks empty: it is
 // watched a while, and the banners go into what the editor then writes.
 TEST_F(MessageInsertion, AnEmptyMessageBeingWrittenIsNotTakenForAnEmptyOne) {
-  ScratchDir::Write("golded.msg", "");
+  Sandbox::Write("golded.msg", "");
   std::thread editor([] {
-    if (Eventually(MessageLocked)) ScratchDir::Write("golded.msg", kSaved);
+    if (Eventually(MessageLocked)) Sandbox::Write("golded.msg", kSaved);
   });
   borvante::InsertionTiming timing;
   timing.settle = std::chrono::seconds(20);  // the editor's write comes within it
@@ -151,7 +151,7 @@ TEST_F(MessageInsertion, AnEmptyMessageBeingWrittenIsNotTakenForAnEmptyOne) {
 
 // Another holder of the message's lock is waited for, within the patience given.
 TEST_F(MessageInsertion, ALockHeldByAnotherToolIsWaitedForThenGivenUp) {
-  ScratchDir::Write("golded.msg", kMessage);
+  Sandbox::Write("golded.msg", kMessage);
   const int held = ::open("golded.msg", O_RDWR | O_CLOEXEC);
   ASSERT_GE(held, 0);
   struct flock lock {};
@@ -173,7 +173,7 @@ TEST_F(MessageInsertion, ALockHeldByAnotherToolIsWaitedForThenGivenUp) {
 TEST_F(MessageInsertion, AMessageWithoutClosingLinesStaysAsItWas) {
   for (const std::string message : {"", "Hola\nadiós\n", "Hola\n\x1A--- GoldED\n", "--\n.. x\n *x\n"}) {
     SCOPED_TRACE(testing::PrintToString(message));
-    ScratchDir::Write("golded.msg", message);
+    Sandbox::Write("golded.msg", message);
     borvante::InsertionTiming timing;
     timing.settle = std::chrono::milliseconds(50);
     const Insertion r = InsertIntoMessage("GOLDED.MSG", {"B"}, timing);

@@ -3,7 +3,7 @@
 #include "tests/support/program_support.h"
 
 using testing_support::ProgramTest;
-using testing_support::ScratchDir;
+using testing_support::Sandbox;
 
 namespace {
 
@@ -88,7 +88,7 @@ TEST_F(Options, ConfigurationFileBytes) {
   };
   for (const Case& c : cases) {
     p = std::make_unique<borvante::Borvante>();
-    ScratchDir::Write("BORVANTE.CFG", c.bytes);
+    Sandbox::Write("BORVANTE.CFG", c.bytes);
     p->CheckCFG();
     EXPECT_EQ(p->SpaceChar, c.space) << c.bytes.size();
     EXPECT_EQ(p->ShadowChar, c.shadow) << c.bytes.size();
@@ -97,7 +97,7 @@ TEST_F(Options, ConfigurationFileBytes) {
 }
 
 TEST_F(Options, ConfigurationSearchOrder) {
-  ScratchDir::Write("path1/BORVANTE.CFG", "111");
+  Sandbox::Write("path1/BORVANTE.CFG", "111");
   setenv("PATH", (dir.path() / "path1").c_str(), 1);
   p->CheckCFG();
   EXPECT_EQ(p->FillChar, '1');  // found along PATH
@@ -107,16 +107,16 @@ TEST_F(Options, ConfigurationSearchOrder) {
   EXPECT_EQ(p->FillChar, '1');
   std::filesystem::remove("BORVANTE.CFG");
 
-  ScratchDir::Write("borvante.cfg", "ccc");  // any letter case
+  Sandbox::Write("borvante.cfg", "ccc");  // any letter case
   p->CheckCFG();
   EXPECT_EQ(p->FillChar, 'c');
 }
 
 TEST_F(Options, TheUsersConfigurationBeatsTheSystems) {
-  ScratchDir::Write(dir.path() / "share/borvante/BORVANTE.CFG", "ddd");
+  Sandbox::Write(dir.path() / "share/borvante/BORVANTE.CFG", "ddd");
   p->CheckCFG();
   EXPECT_EQ(p->FillChar, 'd');  // the data directory, when the user has none
-  ScratchDir::Write(dir.path() / "xdg-config/borvante/BORVANTE.CFG", "xxx");
+  Sandbox::Write(dir.path() / "xdg-config/borvante/BORVANTE.CFG", "xxx");
   p->CheckCFG();
   EXPECT_EQ(p->FillChar, 'x');  // $XDG_CONFIG_HOME/borvante comes first
 }

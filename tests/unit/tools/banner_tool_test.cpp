@@ -25,7 +25,7 @@ namespace {
 using namespace bannertool;
 using testing_support::MakeFont;
 using testing_support::ProgramTest;
-using testing_support::ScratchDir;
+using testing_support::Sandbox;
 
 std::string Bytes(std::initializer_list<int> codes) {
   std::string s;
@@ -133,7 +133,7 @@ class BannerToolDrawing : public ProgramTest {
     p->X = 1;
     p->Doit(codes);
     p->T.Close();
-    return ScratchDir::Read("OUT.TXT");
+    return Sandbox::Read("OUT.TXT");
   }
   std::string Tool(const borvante::FontFile& font, std::string_view codes, bool shadow, std::array<uint8_t, 3> chars,
                    Encoding encoding = {true, true}) {
@@ -233,7 +233,7 @@ TEST(BannerToolLettering, CropAndHalves) {
 // cropped, halved and trimmed at once. Texts longer than a part, rows blank at the top
 // and bottom, an odd count of rows, and blank glyphs at the end of a text.
 TEST(BannerToolLettering, LongLinesAreDrawnAsWholeBanners) {
-  ScratchDir dir;
+  Sandbox dir;
   borvante::FontFile font;
   font.rows = 7;
   font.glyphs.assign(256 * 7, 0);
@@ -269,7 +269,7 @@ TEST(BannerToolLettering, LongLinesAreDrawnAsWholeBanners) {
       EXPECT_TRUE(DrawLongLine(font, t, c.shape, c.palette, sink));
       EXPECT_TRUE(sink.Flush());
       ::close(fd);
-      EXPECT_EQ(ScratchDir::Read("OUT"), expected);
+      EXPECT_EQ(Sandbox::Read("OUT"), expected);
     }
   }
 }
@@ -386,7 +386,7 @@ class BannerToolRun : public ::testing::Test {
     std::string out, err;
   };
   Result Run(std::vector<std::string> args, std::string_view input = {}, const char* output = "OUT") {
-    ScratchDir::Write("IN", input);
+    Sandbox::Write("IN", input);
     const Parsed parsed = Parse(std::move(args), lang);
     EXPECT_EQ(parsed.action, Action::kRun) << parsed.error;
     const int in = ::open("IN", O_RDONLY);
@@ -395,15 +395,15 @@ class BannerToolRun : public ::testing::Test {
     r.status = bannertool::Run(parsed.options, lang, run, in, out, r.err);
     ::close(in);
     ::close(out);
-    if (std::string_view(output) == "OUT") r.out = ScratchDir::Read(output);
+    if (std::string_view(output) == "OUT") r.out = Sandbox::Read(output);
     return r;
   }
   // A font whose every glyph row is the code itself, so a banner spells its codes.
   static void PutCodeFont(const std::filesystem::path& path, int rows = 1) {
-    ScratchDir::Write(path, MakeFont(rows, [](int c, int) { return c; }));
+    Sandbox::Write(path, MakeFont(rows, [](int c, int) { return c; }));
   }
 
-  ScratchDir dir;
+  Sandbox dir;
   platform::RunEnv run;
   Lang lang = Lang::kEnglish;
 };
@@ -436,7 +436,7 @@ TEST_F(BannerToolRun, WidthDefaultsToEightyOffATerminal) {
 }
 
 TEST_F(BannerToolRun, CropHalfAndEncodings) {
-  ScratchDir::Write("NORMAL.FNT", MakeFont(4, [](int c, int r) { return c == 'I' && (r == 1 || r == 2) ? 0x18 : 0; }));
+  Sandbox::Write("NORMAL.FNT", MakeFont(4, [](int c, int r) { return c == 'I' && (r == 1 || r == 2) ? 0x18 : 0; }));
   EXPECT_EQ(Run({"I"}).out, "        \n   ██   \n   ██   \n        \n");
   EXPECT_EQ(Run({"--crop", "I"}).out, "   ██\n   ██\n");
   EXPECT_EQ(Run({"--half", "I"}).out, "   ▄▄   \n   ▀▀   \n");
@@ -450,9 +450,9 @@ TEST_F(BannerToolRun, DrawingCharactersFromTheCommandLineOrBorvanteCfg) {
   PutCodeFont("NORMAL.FNT");
   EXPECT_EQ(Run({"-s", "Ç"}).out, "█▓       \n");  // Ç 0x80 draws #.......
   std::filesystem::create_directories("xdg-config/borvante");
-  ScratchDir::Write("xdg-config/borvante/BORVANTE.CFG", ".+#");
+  Sandbox::Write("xdg-config/borvante/BORVANTE.CFG", ".+#");
   EXPECT_EQ(Run({"-s", "Ç"}).out, "#+.......\n");
-  ScratchDir::Write("BORVANTE.CFG", "-");  // the current directory's wins; the missing two read 0x1A
+  Sandbox::Write("BORVANTE.CFG", "-");  // the current directory's wins; the missing two read 0x1A
   EXPECT_EQ(Run({"-s", "Ç"}).out, "→→-------\n");
   EXPECT_EQ(Run({"-s", "--chars", "_=@", "Ç"}).out, "@=_______\n");
   EXPECT_EQ(Run({"--half", "Ç"}).out, "▀       \n");  // half blocks keep their own characters
@@ -478,7 +478,7 @@ TEST_F(BannerToolRun, FontsAreFoundAsTheProgramFindsThem) {
   PutCodeFont(dir.path() / "xdg-data-dirs/BORVANTE/other.fnt");
   EXPECT_EQ(Run({"-f", "other", "A"}).status, 1);
 
-  ScratchDir::Write("SHORT.FNT", std::string(271, 'x'));
+  Sandbox::Write("SHORT.FNT", std::string(271, 'x'));
   r = Run({"-f", "SHORT.FNT", "A"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "borvante-banner: SHORT.FNT: 271 bytes, too short for a font (272 at least)\n");

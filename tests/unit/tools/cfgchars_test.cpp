@@ -50,7 +50,7 @@ TEST(CfgChars, RefusedWithTheReason) {
 }
 
 TEST(CfgChars, TheProgramReadsWhatIsWritten) {
-  testing_support::ScratchDir dir;
+  testing_support::Sandbox dir;
   const std::string bytes = fontconv::CfgBytes(".▒▓");
   fontconv::WriteFileAtomic("BORVANTE.CFG", std::vector<uint8_t>(bytes.begin(), bytes.end()));
   const auto cfg = borvante::ReadCfg("BORVANTE.CFG");

@@ -15,7 +15,7 @@
 #include "tests/support/test_machine.h"
 #include "tools/fnt/preview.h"
 
-using testing_support::ScratchDir;
+using testing_support::Sandbox;
 
 namespace {
 
@@ -61,7 +61,7 @@ std::vector<std::string> Rows(const std::string& text) {
 }
 
 TEST(FigletExport, FigletAndToiletDrawTheProgramsBanner) {
-  ScratchDir dir;
+  Sandbox dir;
   struct Client {
     fontconv::FigletKind kind;
     const char* file;
@@ -82,7 +82,7 @@ TEST(FigletExport, FigletAndToiletDrawTheProgramsBanner) {
       for (bool shadow : {false, true}) {
         borvante::BannerStyle style;
         style.doShadow = shadow;
-        ScratchDir::Write(client.file, fontconv::FigletFont(font.glyphs.data(), font.rows, client.kind, style, "test"));
+        Sandbox::Write(client.file, fontconv::FigletFont(font.glyphs.data(), font.rows, client.kind, style, "test"));
         for (const char* text : texts) {
           std::vector<std::string> command = client.command;
           command.push_back(text);

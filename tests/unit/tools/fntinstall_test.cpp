@@ -16,7 +16,7 @@
 #include "tools/fnt/fontconv.h"
 
 using testing_support::MakeFont;
-using testing_support::ScratchDir;
+using testing_support::Sandbox;
 namespace fs = std::filesystem;
 
 namespace {
@@ -48,13 +48,13 @@ class Install : public ::testing::Test {
     return font.rows == 0 ? -1 : font.glyphs[static_cast<uint8_t>(c) * static_cast<size_t>(font.rows) + r];
   }
 
-  ScratchDir dir;
+  Sandbox dir;
   platform::RunEnv run;
   const fs::path user = dir.path() / "xdg-data/borvante";
 };
 
 TEST_F(Install, ConvertedFontIsFoundFromAnyDirectory) {
-  ScratchDir::Write("src/my-font.bdf", Bdf({{'A', "F00F"}}));
+  Sandbox::Write("src/my-font.bdf", Bdf({{'A', "F00F"}}));
   const std::vector<fontconv::InstalledFont> done = Run({"src/my-font.bdf"});
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].path, (user / "MY-FONT.FNT").string());
@@ -71,8 +71,8 @@ TEST_F(Install, ConvertedFontIsFoundFromAnyDirectory) {
 }
 
 TEST_F(Install, SeveralSourcesAreFontsOfTheirOwnOrWithANameOneFont) {
-  ScratchDir::Write("a.bdf", Bdf({{'A', "FF00"}}));
-  ScratchDir::Write("b.bdf", Bdf({{'A', "0101"}, {'B', "8080"}}));
+  Sandbox::Write("a.bdf", Bdf({{'A', "FF00"}}));
+  Sandbox::Write("b.bdf", Bdf({{'A', "0101"}, {'B', "8080"}}));
   ASSERT_EQ(Run({"a.bdf", "b.bdf"}).size(), 2u);
   EXPECT_TRUE(fs::exists(user / "A.FNT"));
   EXPECT_TRUE(fs::exists(user / "B.FNT"));
@@ -87,22 +87,22 @@ TEST_F(Install, SeveralSourcesAreFontsOfTheirOwnOrWithANameOneFont) {
 
 TEST_F(Install, FntIsCopiedAsItIs) {
   const std::string font = MakeFont(3, [](int c, int r) { return c + r; });
-  ScratchDir::Write("Propia.FNT", font);
+  Sandbox::Write("Propia.FNT", font);
   ASSERT_EQ(Run({"Propia.FNT"}).size(), 1u);
-  EXPECT_EQ(ScratchDir::Read(user / "Propia.FNT"), font);
+  EXPECT_EQ(Sandbox::Read(user / "Propia.FNT"), font);
   ASSERT_EQ(Run({"Propia.FNT"}, "otra").size(), 1u);
-  EXPECT_EQ(ScratchDir::Read(user / "OTRA.FNT"), font);
+  EXPECT_EQ(Sandbox::Read(user / "OTRA.FNT"), font);
   // The largest a font can be: 255 rows and the 255 bytes that are never read.
   const std::string largest = MakeFont(255, [](int c, int r) { return c ^ r; }) + std::string(255, 'x');
   ASSERT_EQ(largest.size(), borvante::kLargestFontSize);
-  ScratchDir::Write("ALTA.FNT", largest);
+  Sandbox::Write("ALTA.FNT", largest);
   ASSERT_EQ(Run({"ALTA.FNT"}).size(), 1u);
-  EXPECT_EQ(ScratchDir::Read(user / "ALTA.FNT"), largest);
+  EXPECT_EQ(Sandbox::Read(user / "ALTA.FNT"), largest);
 }
 
 TEST_F(Install, ReplacesTheFontOfTheSameNameInAnyCase) {
-  ScratchDir::Write(user / "mia.fnt", "old");
-  ScratchDir::Write("a.bdf", Bdf({{'A', "FF00"}}));
+  Sandbox::Write(user / "mia.fnt", "old");
+  Sandbox::Write("a.bdf", Bdf({{'A', "FF00"}}));
   const std::vector<fontconv::InstalledFont> done = Run({"a.bdf"}, "MIA");
   ASSERT_EQ(done.size(), 1u);
   EXPECT_TRUE(done[0].replaced);
@@ -112,15 +112,15 @@ TEST_F(Install, ReplacesTheFontOfTheSameNameInAnyCase) {
 }
 
 TEST_F(Install, AFontOfTheSameNameEarlierInTheSearchIsNamed) {
-  ScratchDir::Write("MIA.FNT", MakeFont(1, [](int, int) { return 0; }));
-  ScratchDir::Write("a.bdf", Bdf({{'A', "FF00"}}));
+  Sandbox::Write("MIA.FNT", MakeFont(1, [](int, int) { return 0; }));
+  Sandbox::Write("a.bdf", Bdf({{'A', "FF00"}}));
   EXPECT_EQ(Run({"a.bdf"}, "MIA").at(0).hiddenBy, "./MIA.FNT");
 }
 
 TEST_F(Install, TheNoteOnAFontWithoutUnicodeTableIsInTheRequestsLanguage) {
   std::string psf1 = {'\x36', '\x04', '\x00', '\x02'};  // 256 glyphs of 2 rows, no table
   psf1 += std::string(512, '\x18');
-  ScratchDir::Write("plain.psf", psf1);
+  Sandbox::Write("plain.psf", psf1);
   const struct {
     bool spanish;
     std::string note;
@@ -136,13 +136,13 @@ TEST_F(Install, TheNoteOnAFontWithoutUnicodeTableIsInTheRequestsLanguage) {
 }
 
 TEST_F(Install, RefusalsInstallNothing) {
-  ScratchDir::Write("good.bdf", Bdf({{'A', "FF00"}}));
-  ScratchDir::Write("x/good.bdf", Bdf({{'B', "FF00"}}));
-  ScratchDir::Write("bad.bdf", "STARTFONT 2.1\n");
-  ScratchDir::Write("SHORT.FNT", std::string(271, 'x'));
-  ScratchDir::Write("OK.FNT", MakeFont(1, [](int, int) { return 0; }));
-  ScratchDir::Write("BIG.FNT", MakeFont(255, [](int, int) { return 1; }) + std::string(256, 'x'));
-  ScratchDir::Write("HUGE.FNT", MakeFont(1, [](int, int) { return 1; }));
+  Sandbox::Write("good.bdf", Bdf({{'A', "FF00"}}));
+  Sandbox::Write("x/good.bdf", Bdf({{'B', "FF00"}}));
+  Sandbox::Write("bad.bdf", "STARTFONT 2.1\n");
+  Sandbox::Write("SHORT.FNT", std::string(271, 'x'));
+  Sandbox::Write("OK.FNT", MakeFont(1, [](int, int) { return 0; }));
+  Sandbox::Write("BIG.FNT", MakeFont(255, [](int, int) { return 1; }) + std::string(256, 'x'));
+  Sandbox::Write("HUGE.FNT", MakeFont(1, [](int, int) { return 1; }));
   fs::resize_file("HUGE.FNT", uintmax_t{4} << 30);  // sparse: read whole it would take 4 GiB
   struct Case {
     std::vector<std::string> sources;

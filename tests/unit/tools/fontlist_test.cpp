@@ -14,7 +14,7 @@
 #include "tools/fnt/shown.h"
 
 using testing_support::MakeFont;
-using testing_support::ScratchDir;
+using testing_support::Sandbox;
 
 namespace {
 
@@ -26,21 +26,21 @@ std::string Font(int rows) {
 class FontList : public ::testing::Test {
  protected:
   FontList() { run.programPath = dir.ProgramPath(); }
-  ScratchDir dir;
+  Sandbox dir;
   platform::RunEnv run;
 };
 
 TEST_F(FontList, EveryDirectoryInSearchOrderWithWhatEachNameLoads) {
   const std::filesystem::path root = dir.path();
-  ScratchDir::Write("NORMAL.FNT", Font(2));
-  ScratchDir::Write("README", "not a font");
+  Sandbox::Write("NORMAL.FNT", Font(2));
+  Sandbox::Write("README", "not a font");
   std::filesystem::create_directory("DIR.FNT");  // a directory is no font
-  ScratchDir::Write("p/NORMAL.FNT", Font(3));
-  ScratchDir::Write("p/EXTRA.FNT", Font(4));
-  ScratchDir::Write("q/Odd.Fnt", Font(5));  // no spelling the program tries along PATH
-  ScratchDir::Write(root / "xdg-data/borvante/negrita.fnt", Font(6));
-  ScratchDir::Write(root / "share/borvante/NORMAL.FNT", Font(7));
-  ScratchDir::Write(root / "share/borvante/SHORT.FNT", std::string(271, '\0'));
+  Sandbox::Write("p/NORMAL.FNT", Font(3));
+  Sandbox::Write("p/EXTRA.FNT", Font(4));
+  Sandbox::Write("q/Odd.Fnt", Font(5));  // no spelling the program tries along PATH
+  Sandbox::Write(root / "xdg-data/borvante/negrita.fnt", Font(6));
+  Sandbox::Write(root / "share/borvante/NORMAL.FNT", Font(7));
+  Sandbox::Write(root / "share/borvante/SHORT.FNT", std::string(271, '\0'));
   setenv("PATH", "p:q:p", 1);  // p named twice: listed once
 
   struct Want {
@@ -71,9 +71,9 @@ TEST_F(FontList, EveryDirectoryInSearchOrderWithWhatEachNameLoads) {
 }
 
 TEST_F(FontList, EachFontDrawsItsNameOrTheText) {
-  ScratchDir::Write("HH.FNT", Font(1));
-  ScratchDir::Write(dir.path() / "share/borvante/HH.FNT", Font(2));
-  ScratchDir::Write("TINY.FNT", std::string(100, '\0'));
+  Sandbox::Write("HH.FNT", Font(1));
+  Sandbox::Write(dir.path() / "share/borvante/HH.FNT", Font(2));
+  Sandbox::Write("TINY.FNT", std::string(100, '\0'));
   const std::vector<fontpreview::ListedFont> fonts = fontpreview::FindFonts(run);
   const std::string data = (dir.path() / "share/borvante").string();
 
@@ -107,7 +107,7 @@ TEST_F(FontList, NamesAreShownWithTheirControlsEscaped) {
   for (const auto& c : cases) EXPECT_EQ(fontconv::Shown(c.name), c.shown) << c.shown;
 
   const std::string planted = "X\x1B]0;owned\x07\x1B[2J.FNT";
-  ScratchDir::Write(planted, Font(1));
+  Sandbox::Write(planted, Font(1));
   const std::string listing = fontpreview::ListingUtf8(fontpreview::FindFonts(run), "H", {});
   EXPECT_EQ(listing.find_first_of("\x1B\x07"), std::string::npos) << listing;
   EXPECT_EQ(listing.rfind("X\\x1B]0;owned\\x07\\x1B[2J.FNT  8 × 1  .\n", 0), 0u) << listing;

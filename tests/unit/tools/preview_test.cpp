@@ -12,7 +12,7 @@
 #include "tests/support/test_machine.h"
 
 using testing_support::MakeFont;
-using testing_support::ScratchDir;
+using testing_support::Sandbox;
 
 namespace {
 
@@ -46,12 +46,12 @@ class Preview : public ::testing::Test {
     return fontpreview::RunPreview(request, out, err);
   }
 
-  ScratchDir dir;
+  Sandbox dir;
   std::string out, err;
 };
 
 TEST_F(Preview, BannerIsTheProgramsInUtf8) {
-  ScratchDir::Write("SMALL.FNT", MakeFont(2, SmallGlyph));
+  Sandbox::Write("SMALL.FNT", MakeFont(2, SmallGlyph));
   const fontpreview::LoadedFont font = fontpreview::LoadPreviewFont("SMALL", dir.ProgramPath());
   std::vector<std::string> leftOut;
   struct Case {
@@ -75,7 +75,7 @@ TEST_F(Preview, BannerIsTheProgramsInUtf8) {
 }
 
 TEST_F(Preview, GlyphTableShowsEachGlyphUnderItsCode) {
-  ScratchDir::Write("SMALL.FNT", MakeFont(2, SmallGlyph));
+  Sandbox::Write("SMALL.FNT", MakeFont(2, SmallGlyph));
   ASSERT_EQ(Run("SMALL.FNT"), 0) << err;
   const std::vector<std::string> lines = Lines(out);
   // Title, blank, codes, then 16 blocks of 2 rows with a blank line between blocks.
@@ -100,20 +100,20 @@ TEST_F(Preview, GlyphTableShowsEachGlyphUnderItsCode) {
 
 TEST_F(Preview, FindsFontsAsTheProgramDoes) {
   // With no name the default NORMAL.FNT, found in the data directory beside bin.
-  ScratchDir::Write(dir.path() / "share/borvante/NORMAL.FNT", MakeFont(2, SmallGlyph));
+  Sandbox::Write(dir.path() / "share/borvante/NORMAL.FNT", MakeFont(2, SmallGlyph));
   ASSERT_EQ(Run(""), 0) << err;
   EXPECT_EQ(Lines(out)[0], (dir.path() / "share/borvante/NORMAL.FNT").string() + ": 256 glyphs of 8 × 2");
 
   // The current directory comes first, whatever the case of the name.
-  ScratchDir::Write("normal.fnt", MakeFont(3, SmallGlyph));
+  Sandbox::Write("normal.fnt", MakeFont(3, SmallGlyph));
   ASSERT_EQ(Run("NORMAL"), 0) << err;
   EXPECT_EQ(Lines(out)[0], "NORMAL.FNT: 256 glyphs of 8 × 3");
 }
 
 TEST_F(Preview, MissingOrBrokenFontIsAnErrorAndShowsNothing) {
   std::filesystem::create_directory("DIR.FNT");
-  ScratchDir::Write("SHORT.FNT", std::string(271, '\x55'));
-  ScratchDir::Write("EMPTY.FNT", "");
+  Sandbox::Write("SHORT.FNT", std::string(271, '\x55'));
+  Sandbox::Write("EMPTY.FNT", "");
   struct Case {
     const char* font;
     const char* message;
@@ -131,7 +131,7 @@ TEST_F(Preview, MissingOrBrokenFontIsAnErrorAndShowsNothing) {
 
 TEST_F(Preview, BytesThatTheProgramIgnoresAreNoted) {
   std::string font = MakeFont(2, SmallGlyph);
-  ScratchDir::Write("LONG.FNT", font + std::string(255, '\xFF'));
+  Sandbox::Write("LONG.FNT", font + std::string(255, '\xFF'));
   ASSERT_EQ(Run("LONG.FNT"), 0);
   EXPECT_EQ(Lines(out)[0], "LONG.FNT: 256 glyphs of 8 × 2");  // still 2 rows
   EXPECT_EQ(err, "borvante-fnt: note: LONG.FNT: the last 255 bytes follow the 256 glyphs and are never read\n");

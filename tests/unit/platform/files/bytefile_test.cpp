@@ -18,18 +18,18 @@
 namespace platform {
 namespace {
 
-using testing_support::ScratchDir;
+using testing_support::Sandbox;
 
 // Each test runs in a fresh directory of its own, which is also the current directory.
 class ByteFileTest : public ::testing::Test {
  protected:
-  ScratchDir dir_;
+  Sandbox dir_;
 };
 
 TEST_F(ByteFileTest, SizeAndReads) {
   std::string data;
   for (int i = 0; i < 4112; ++i) data += static_cast<char>(i * 7);
-  ScratchDir::Write("normal.fnt", data);
+  Sandbox::Write("normal.fnt", data);
 
   ByteFile b;
   EXPECT_EQ(b.FileSize(), 0);  // not open

@@ -37,7 +37,7 @@ void OnAlarm(void (*handler)(int)) {
 }
 
 TEST(FdIo, ABlockedOpenOrReadEndsWhenAStopComes) {
-  testing_support::ScratchDir dir;
+  testing_support::Sandbox dir;
   ASSERT_EQ(mkfifo("FIFO", 0600), 0);
   const int status = InChildWithin([] {
     OnAlarm(Stop);

@@ -14,14 +14,14 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ScratchDir;
+using testing_support::Sandbox;
 
-void Put(const std::string& path) { ScratchDir::Write(path, ""); }
+void Put(const std::string& path) { Sandbox::Write(path, ""); }
 
 // Each test runs in a fresh directory of its own, which is also the current directory.
 class NamesTest : public ::testing::Test {
  protected:
-  ScratchDir dir_;
+  Sandbox dir_;
 };
 
 TEST_F(NamesTest, ResolveNameMatchesEntriesIgnoringTheCaseOfAsciiLetters) {

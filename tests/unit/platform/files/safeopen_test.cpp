@@ -24,7 +24,7 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ScratchDir;
+using testing_support::Sandbox;
 
 constexpr uid_t kOther = 65534;  // nobody: the second user
 const std::string kVictim = "old\r\n\x1A";  // a final ^Z, which an append would cut
@@ -37,8 +37,8 @@ class SharedDir : public ::testing::Test {
     ASSERT_EQ(chmod(".", 0711), 0);
     fs::create_directory("shared");
     ASSERT_EQ(chmod("shared", 01777), 0);
-    ScratchDir::Write("victim/target.txt", kVictim);
-    ScratchDir::Write("rootonly/.keep", "");
+    Sandbox::Write("victim/target.txt", kVictim);
+    Sandbox::Write("rootonly/.keep", "");
     ASSERT_EQ(chmod("rootonly", 0700), 0);
   }
   std::string Here(const std::string& name) const { return (dir_.path() / name).string(); }
@@ -50,7 +50,7 @@ class SharedDir : public ::testing::Test {
     if (ok) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "could not plant " << at;
   }
-  ScratchDir dir_;
+  Sandbox dir_;
 };
 
 TEST_F(SharedDir, ALinkOfAnotherUserInAStickyDirectoryIsNotFollowed) {
@@ -77,7 +77,7 @@ TEST_F(SharedDir, ALinkOfAnotherUserInAStickyDirectoryIsNotFollowed) {
       std::printf("skipped (needs root to be a second user): %s\n", c.what);
       continue;
     }
-    ScratchDir::Write("victim/target.txt", kVictim);
+    Sandbox::Write("victim/target.txt", kVictim);
     ASSERT_EQ(chown("shared", me, static_cast<gid_t>(-1)), 0);
     ASSERT_EQ(chmod("shared", 01777), 0);
     ASSERT_TRUE(Plant(c.linkOwner, Here("victim/target.txt"), c.link));
@@ -90,12 +90,12 @@ TEST_F(SharedDir, ALinkOfAnotherUserInAStickyDirectoryIsNotFollowed) {
     if (c.followed) {
       EXPECT_TRUE(t.Write("N"));
       EXPECT_TRUE(t.Close());
-      EXPECT_EQ(ScratchDir::Read("victim/target.txt"), "old\r\nN");
+      EXPECT_EQ(Sandbox::Read("victim/target.txt"), "old\r\nN");
     } else {
       EXPECT_EQ(t.LastError(), EPERM);
       EXPECT_FALSE(t.Rewrite());  // creating instead is refused just the same
       EXPECT_EQ(t.LastError(), EPERM);
-      EXPECT_EQ(ScratchDir::Read("victim/target.txt"), kVictim);  // no ^Z cut, no byte added
+      EXPECT_EQ(Sandbox::Read("victim/target.txt"), kVictim);  // no ^Z cut, no byte added
     }
     fs::remove(c.link);
   }
@@ -161,7 +161,7 @@ TEST_F(SharedDir, WholeFileWritesWalkEveryLevelOfThePath) {
       std::printf("skipped (needs root to be a second user): %s\n", c.what);
       continue;
     }
-    ScratchDir::Write("victim/target.txt", kVictim);
+    Sandbox::Write("victim/target.txt", kVictim);
     ASSERT_TRUE(Plant(c.owner, c.name == "shared/dir" ? Here("victim/target.txt") : Here("victim"), "shared/dir"));
     FilePlace place;
     const bool found = LocateForWriting(c.name, place, c.makeDirs);
@@ -170,10 +170,10 @@ TEST_F(SharedDir, WholeFileWritesWalkEveryLevelOfThePath) {
       EXPECT_TRUE(ReplaceFileAt(place, "NEW"));
     }
     if (!c.written.empty()) {
-      EXPECT_EQ(ScratchDir::Read(c.written), "NEW");
+      EXPECT_EQ(Sandbox::Read(c.written), "NEW");
     }
     if (c.written != "victim/target.txt") {
-      EXPECT_EQ(ScratchDir::Read("victim/target.txt"), kVictim);
+      EXPECT_EQ(Sandbox::Read("victim/target.txt"), kVictim);
     }
     EXPECT_FALSE(fs::exists("victim/new"));
     fs::remove(Here("shared/dir"));
@@ -189,7 +189,7 @@ TEST_F(SharedDir, LinksOfTheUsersOwnAreFollowedAsEver) {
   ASSERT_TRUE(t.Append());
   EXPECT_TRUE(t.Write("N"));
   EXPECT_TRUE(t.Close());
-  EXPECT_EQ(ScratchDir::Read("victim/target.txt"), "old\r\nN");
+  EXPECT_EQ(Sandbox::Read("victim/target.txt"), "old\r\nN");
 
   // /dev/stdout leads through /proc's link to the open pipe.
   int fds[2];

@@ -29,10 +29,10 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ScratchDir;
+using testing_support::Sandbox;
 
-void Put(const std::string& path, const std::string& bytes) { ScratchDir::Write(path, bytes); }
-std::string Get(const std::string& path) { return ScratchDir::Read(path); }
+void Put(const std::string& path, const std::string& bytes) { Sandbox::Write(path, bytes); }
+std::string Get(const std::string& path) { return Sandbox::Read(path); }
 
 std::vector<std::string> Entries() {
   std::vector<std::string> names;
@@ -44,7 +44,7 @@ std::vector<std::string> Entries() {
 // Each test runs in a fresh directory of its own, which is also the current directory.
 class TextFileTest : public ::testing::Test {
  protected:
-  ScratchDir dir_;
+  Sandbox dir_;
 };
 
 // Runs `body` in a child process and gives its exit status (or 128 + the signal that
@@ -430,7 +430,7 @@ using testing_support::InChildWithin;
 
 class TextFileKinds : public ::testing::Test {
  protected:
-  testing_support::ScratchDir dir_;
+  testing_support::Sandbox dir_;
 };
 
 // BORVANTE.CFG must be a regular file: anything else is refused at once, nothing read.

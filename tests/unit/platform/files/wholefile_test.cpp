@@ -17,7 +17,7 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ScratchDir;
+using testing_support::Sandbox;
 using Step = Replacement::Step;
 
 size_t EntryCount() {
@@ -27,11 +27,11 @@ size_t EntryCount() {
 // Each test runs in a fresh directory of its own, which is also the current directory.
 class WholeFileTest : public ::testing::Test {
  protected:
-  ScratchDir dir_;
+  Sandbox dir_;
 };
 
 TEST_F(WholeFileTest, ReadWholeFileTakesOnlyAnExistingPlainFile) {
-  ScratchDir::Write("golded.msg", std::string("uno\0dos", 7));
+  Sandbox::Write("golded.msg", std::string("uno\0dos", 7));
   fs::create_directory("DIR.MSG");
   ASSERT_EQ(mkfifo("FIFO.MSG", 0600), 0);
   struct Case {
@@ -54,10 +54,10 @@ TEST_F(WholeFileTest, ReadWholeFileTakesOnlyAnExistingPlainFile) {
 }
 
 TEST_F(WholeFileTest, ReplaceFilePutsTheNewBytesInPlaceWithTheOldPermissions) {
-  ScratchDir::Write("old.msg", "viejo");
+  Sandbox::Write("old.msg", "viejo");
   ASSERT_EQ(chmod("old.msg", 0640), 0);
   EXPECT_TRUE(ReplaceFile("old.msg", "nuevo"));
-  EXPECT_EQ(ScratchDir::Read("old.msg"), "nuevo");
+  EXPECT_EQ(Sandbox::Read("old.msg"), "nuevo");
   EXPECT_EQ(fs::status("old.msg").permissions(), fs::perms(0640));
 
   const mode_t mask = umask(022);
@@ -70,11 +70,11 @@ TEST_F(WholeFileTest, ReplaceFilePutsTheNewBytesInPlaceWithTheOldPermissions) {
 
 TEST_F(WholeFileTest, ReplaceFileThroughALinkReplacesWhatItLeadsTo) {
   fs::create_directory("real");
-  ScratchDir::Write("real/font.fnt", "viejo");
+  Sandbox::Write("real/font.fnt", "viejo");
   fs::create_symlink("real/font.fnt", "link.fnt");
   EXPECT_TRUE(ReplaceFile("link.fnt", "nuevo"));
   EXPECT_TRUE(fs::is_symlink("link.fnt"));
-  EXPECT_EQ(ScratchDir::Read("real/font.fnt"), "nuevo");
+  EXPECT_EQ(Sandbox::Read("real/font.fnt"), "nuevo");
   EXPECT_EQ(std::distance(fs::directory_iterator("real"), fs::directory_iterator()), 1);
 }
 
@@ -94,14 +94,14 @@ TEST_F(WholeFileTest, AFailedReplacementSaysWhereAndKeepsTheTarget) {
       {"no name", "", [] {}, Step::kCreate, ENOENT},
   };
   for (const Case& c : cases) {
-    ScratchDir::Write("old.msg", "viejo");
+    Sandbox::Write("old.msg", "viejo");
     c.make();
     const size_t before = EntryCount();
     const Replacement r = ReplaceFile(c.target, "nuevo");
     EXPECT_FALSE(r) << c.name;
     EXPECT_EQ(r.failed, c.step) << c.name;
     EXPECT_EQ(r.error, c.error) << c.name;
-    EXPECT_EQ(ScratchDir::Read("old.msg"), "viejo") << c.name;
+    EXPECT_EQ(Sandbox::Read("old.msg"), "viejo") << c.name;
     EXPECT_EQ(EntryCount(), before) << c.name;
     for (const char* made : {"DIR", "FULL"}) fs::remove(made);
   }
@@ -111,12 +111,12 @@ TEST_F(WholeFileTest, AFailedReplacementSaysWhereAndKeepsTheTarget) {
   const Replacement r = ReplaceFile("old.msg", "nuevo");
   EXPECT_EQ(r.failed, Step::kWrite);
   EXPECT_EQ(r.error, EFBIG);
-  EXPECT_EQ(ScratchDir::Read("old.msg"), "viejo");
+  EXPECT_EQ(Sandbox::Read("old.msg"), "viejo");
   EXPECT_EQ(EntryCount(), 1u);
 }
 
 TEST_F(WholeFileTest, EraseRemovesAFileUnderAnyCase) {
-  ScratchDir::Write("golded.msg", "viejo");
+  Sandbox::Write("golded.msg", "viejo");
   fs::create_directory("DIR.TMP");
   EXPECT_FALSE(Erase("MISSING.TMP"));
   EXPECT_FALSE(Erase("dir.tmp"));

@@ -22,7 +22,7 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ScratchDir;
+using testing_support::Sandbox;
 
 std::vector<std::string> Entries(const fs::path& dir = ".") {
   std::vector<std::string> names;
@@ -33,11 +33,11 @@ std::vector<std::string> Entries(const fs::path& dir = ".") {
 
 class WorkFileTest : public ::testing::Test {
  protected:
-  ScratchDir dir_;
+  Sandbox dir_;
 };
 
 TEST_F(WorkFileTest, OpenPlainFileTakesOnlyARegularFileAndNeverWaits) {
-  ScratchDir::Write("plain", "x");
+  Sandbox::Write("plain", "x");
   fs::create_directory("dir");
   ASSERT_EQ(mkfifo("fifo", 0600), 0);  // no writer: a blocking open would wait for ever
   fs::create_symlink("plain", "link");
@@ -68,12 +68,12 @@ TEST_F(WorkFileTest, OpenPlainFileTakesOnlyARegularFileAndNeverWaits) {
 
 // Whatever is there under the name stays as it was: nothing is opened through it.
 TEST_F(WorkFileTest, CreateOwnFileNeverTakesAnExistingEntry) {
-  ScratchDir::Write("target", "keep");
+  Sandbox::Write("target", "keep");
   struct Case {
     const char* kind;
     std::function<void()> plant;
   } cases[] = {
-      {"a file", [] { ScratchDir::Write("TMP.TMP", "theirs"); }},
+      {"a file", [] { Sandbox::Write("TMP.TMP", "theirs"); }},
       {"a link to a file", [] { fs::create_symlink("target", "TMP.TMP"); }},
       {"a link to nothing", [] { fs::create_symlink("new-file", "TMP.TMP"); }},
       {"a hard link", [] { fs::create_hard_link("target", "TMP.TMP"); }},
@@ -90,7 +90,7 @@ TEST_F(WorkFileTest, CreateOwnFileNeverTakesAnExistingEntry) {
     ASSERT_EQ(lstat("TMP.TMP", &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << c.kind;
     EXPECT_EQ(after.st_size, before.st_size) << c.kind;
-    EXPECT_EQ(ScratchDir::Read("target"), "keep") << c.kind;
+    EXPECT_EQ(Sandbox::Read("target"), "keep") << c.kind;
     EXPECT_FALSE(fs::exists("new-file")) << c.kind;
     fs::remove_all("TMP.TMP");
   }
@@ -115,9 +115,9 @@ TEST_F(WorkFileTest, EraseIfSameLeavesAnotherFileUnderTheName) {
   OwnFile own;
   ASSERT_TRUE(own.Hold(CreateOwnFile(AT_FDCWD, "TMP.TMP")));
   fs::rename("TMP.TMP", "moved");
-  ScratchDir::Write("TMP.TMP", "theirs");
+  Sandbox::Write("TMP.TMP", "theirs");
   EXPECT_FALSE(EraseIfSame(AT_FDCWD, "TMP.TMP", own.id));
-  EXPECT_EQ(ScratchDir::Read("TMP.TMP"), "theirs");
+  EXPECT_EQ(Sandbox::Read("TMP.TMP"), "theirs");
   EXPECT_FALSE(EraseIfSame(AT_FDCWD, "missing", own.id));
   EXPECT_TRUE(EraseIfSame(AT_FDCWD, "moved", own.id));
   EXPECT_EQ(Entries(), std::vector<std::string>{"TMP.TMP"});
@@ -126,7 +126,7 @@ TEST_F(WorkFileTest, EraseIfSameLeavesAnotherFileUnderTheName) {
 // The place is the directory and name of the entry the links end at.
 TEST_F(WorkFileTest, LocateFileFollowsLinksToWhereTheFileIs) {
   fs::create_directories("a/b");
-  ScratchDir::Write("a/b/real", "x");
+  Sandbox::Write("a/b/real", "x");
   fs::create_symlink("b/real", "a/rel");                // relative to its own directory
   fs::create_symlink("a/rel", "chain");                 // a link to a link
   fs::create_symlink(fs::absolute("a/b/real"), "abs");  // absolute
@@ -165,7 +165,7 @@ TEST_F(WorkFileTest, LocateFileFollowsNoStrangersLinkInASharedDirectory) {
   if (!testing_support::CanBecomeOthers()) GTEST_SKIP() << "links of other users need root";
   using testing_support::kIntruder;
   using testing_support::kVictim;
-  ScratchDir::Write("real", "x");
+  Sandbox::Write("real", "x");
   const std::string real = fs::absolute("real").string();
   struct Case {
     const char* name;
@@ -203,7 +203,7 @@ TEST_F(WorkFileTest, NewVersionIsPrivateUntilItTakesThePlace) {
   const uid_t owner = root ? testing_support::kIntruder : geteuid();
   for (bool unnamed : {true, false}) {
     SCOPED_TRACE(unnamed ? "unnamed" : "named");
-    ScratchDir::Write("old.msg", "viejo");
+    Sandbox::Write("old.msg", "viejo");
     ASSERT_EQ(chmod("old.msg", 0640), 0);
     if (root) {
       ASSERT_EQ(chown("old.msg", owner, owner), 0);
@@ -228,9 +228,9 @@ TEST_F(WorkFileTest, NewVersionIsPrivateUntilItTakesThePlace) {
       EXPECT_EQ(temp.st_size, 0);  // all this before its first byte
     }
     ASSERT_EQ(write(next.Fd(), "nuevo", 5), 5);
-    EXPECT_EQ(ScratchDir::Read("old.msg"), "viejo");
+    EXPECT_EQ(Sandbox::Read("old.msg"), "viejo");
     ASSERT_TRUE(next.Commit());
-    EXPECT_EQ(ScratchDir::Read("old.msg"), "nuevo");
+    EXPECT_EQ(Sandbox::Read("old.msg"), "nuevo");
     struct stat now;
     ASSERT_EQ(stat("old.msg", &now), 0);
     EXPECT_EQ(now.st_mode & 07777, 0640u);
@@ -243,7 +243,7 @@ TEST_F(WorkFileTest, NewVersionIsPrivateUntilItTakesThePlace) {
       ASSERT_TRUE(dropped.Start(place, &now, unnamed));
       ASSERT_EQ(write(dropped.Fd(), "otro", 4), 4);
     }
-    EXPECT_EQ(ScratchDir::Read("old.msg"), "nuevo");
+    EXPECT_EQ(Sandbox::Read("old.msg"), "nuevo");
     EXPECT_EQ(Entries(), std::vector<std::string>{"old.msg"});
   }
 }

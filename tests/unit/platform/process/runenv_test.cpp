@@ -59,13 +59,13 @@ TEST(ParamTest, ArgumentsComeWholeFromTheRecordCutTo255) {
 }
 
 TEST(DataDirTest, ShareBorvanteBesideTheProgramsDirectory) {
-  testing_support::ScratchDir dir;
+  testing_support::Sandbox dir;
   RunEnv run;
   run.programPath = "/opt/borvante/bin/borvante";
   EXPECT_EQ(run.DataDir(), "/opt/borvante/share/borvante");
 
   fs::create_directories("tree/bin");
-  testing_support::ScratchDir::Write("tree/bin/borvante", "");
+  testing_support::Sandbox::Write("tree/bin/borvante", "");
   run.programPath = "tree/bin/borvante";
   EXPECT_EQ(run.DataDir(), dir.path().string() + "/tree/share/borvante");
 
