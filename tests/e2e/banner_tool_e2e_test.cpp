@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/borvante_support.h"
+#include "tests/support/spawn.h"
 
 namespace {
 
@@ -50,32 +51,20 @@ Ran RunIn(const ScratchFiles& dir, const std::string& program, const std::vector
   dir.Write(".stdin", input);
   std::map<std::string, std::string> envMap = BaseEnv(dir);
   for (auto& [k, v] : extraEnv) envMap[k] = v;
-  std::vector<std::string> strings;
-  for (const auto& [k, v] : envMap) strings.push_back(k + "=" + v);
-  std::vector<char*> envp, argv;
-  for (std::string& s : strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argStrings = {program};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  for (std::string& s : argStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  const std::string in = dir / ".stdin", out = dir / ".stdout", err = dir / ".stderr";
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), args.begin(), args.end());
 
   int pipeFds[2] = {-1, -1};
   if (firstLine && ::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
-  const pid_t pid = ::fork();
+  testing_support::SpawnSpec spec;
+  spec.argv = std::move(argv);
+  spec.env = testing_support::EnvOf(envMap);
+  spec.cwd = dir.path();
+  spec.in = testing_support::Stdio::File(dir / ".stdin");
+  spec.out = firstLine ? testing_support::Stdio::Fd(pipeFds[1]) : testing_support::Stdio::File(dir / ".stdout");
+  spec.err = testing_support::Stdio::File(dir / ".stderr");
+  const pid_t pid = testing_support::Spawn(spec);
   if (pid < 0) return {};
-  if (pid == 0) {
-    const int i = ::open(in.c_str(), O_RDONLY);
-    const int o = firstLine ? pipeFds[1] : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (i < 0 || o < 0 || e < 0 || ::chdir(dir.path().c_str()) != 0) _exit(126);
-    ::dup2(i, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    ::execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
   Ran r;
   if (firstLine) {
     ::close(pipeFds[1]);
@@ -226,32 +215,21 @@ Ran Bounded(const ScratchFiles& dir, const std::vector<std::string>& args, const
             const std::map<std::string, std::string>& env = {}) {
   std::map<std::string, std::string> envMap = BaseEnv(dir);
   for (const auto& [k, v] : env) envMap[k] = v;
-  std::vector<std::string> strings;
-  for (const auto& [k, v] : envMap) strings.push_back(k + "=" + v);
-  std::vector<std::string> argStrings = {ToolBin()};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::vector<char*> envp, argv;
-  for (std::string& s : strings) envp.push_back(s.data());
-  for (std::string& s : argStrings) argv.push_back(s.data());
-  envp.push_back(nullptr);
-  argv.push_back(nullptr);
-  const std::string err = dir / ".stderr";
-  const pid_t pid = ::fork();
-  if (pid < 0) return {};
-  if (pid == 0) {
-    const int i = ::open(input.c_str(), O_RDONLY);
-    const int o = ::open("/dev/null", O_WRONLY);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> argv = {ToolBin()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testing_support::SpawnSpec spec;
+  spec.argv = std::move(argv);
+  spec.env = testing_support::EnvOf(envMap);
+  spec.cwd = dir.path();
+  spec.in = testing_support::Stdio::File(input);
+  spec.out = testing_support::Stdio::Null();
+  spec.err = testing_support::Stdio::File(dir / ".stderr");
+  spec.inChild = [limit] {
     const rlimit as{limit, limit}, core{0, 0};
-    if (i < 0 || o < 0 || e < 0 || ::chdir(dir.path().c_str()) != 0 || ::setrlimit(RLIMIT_AS, &as) != 0 ||
-        ::setrlimit(RLIMIT_CORE, &core) != 0)
-      _exit(126);
-    ::dup2(i, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    ::execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
+    return ::setrlimit(RLIMIT_AS, &as) == 0 && ::setrlimit(RLIMIT_CORE, &core) == 0;
+  };
+  const pid_t pid = testing_support::Spawn(spec);
+  if (pid < 0) return {};
   const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   int status = 0;
   while (::waitpid(pid, &status, WNOHANG) == 0) {

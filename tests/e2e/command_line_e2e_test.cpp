@@ -16,6 +16,7 @@
 
 #include "borvante_version.h"
 #include "tests/support/borvante_support.h"
+#include "tests/support/spawn.h"
 #include "tests/support/terminal_support.h"
 #include "tests/support/pty/harness.h"
 
@@ -40,25 +41,16 @@ Detached RunDetached(const ScratchFiles& dir, const std::vector<std::string>& ar
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> envs = {"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "TERM=xterm-256color"};
   envs.insert(envs.end(), env.begin(), env.end());
-  std::vector<char*> argp, envp;
-  for (auto& a : argv) argp.push_back(a.data());
-  for (auto& e : envs) envp.push_back(e.data());
-  argp.push_back(nullptr);
-  envp.push_back(nullptr);
-
-  const pid_t pid = ::fork();
+  testing_support::SpawnSpec spec;
+  spec.argv = std::move(argv);
+  spec.env = std::move(envs);
+  spec.cwd = dir.path();
+  spec.in = testing_support::Stdio::File(in);
+  spec.out = testing_support::Stdio::File(out);
+  spec.err = testing_support::Stdio::File(err);
+  spec.newSession = true;
+  const pid_t pid = testing_support::Spawn(spec);
   if (pid < 0) return {};
-  if (pid == 0) {
-    ::setsid();
-    const int fd0 = ::open(in.c_str(), O_RDONLY);
-    const int fd1 = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int fd2 = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd0 < 0 || fd1 < 0 || fd2 < 0 || ::dup2(fd0, 0) < 0 || ::dup2(fd1, 1) < 0 || ::dup2(fd2, 2) < 0 ||
-        ::chdir(dir.path().c_str()) != 0)
-      ::_exit(126);
-    ::execve(argp[0], argp.data(), envp.data());
-    ::_exit(127);
-  }
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
   pid_t r = 0;

@@ -22,6 +22,7 @@
 
 #include "tests/support/borvante_support.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/spawn.h"
 
 namespace {
 
@@ -129,19 +130,17 @@ class OwnPty {
       if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
     std::vector<std::string> argv = {BorvanteBin()};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> argp, envp;
-    for (auto& a : argv) argp.push_back(a.data());
-    for (auto& e : env) envp.push_back(e.data());
-    argp.push_back(nullptr);
-    envp.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(master_);
-      if (login_tty(slave) != 0 || chdir(dir.path().c_str()) != 0) _exit(126);
+    testing_support::SpawnSpec spec;
+    spec.argv = std::move(argv);
+    spec.env = std::move(env);
+    spec.cwd = dir.path();
+    spec.closeInChild = {master_};
+    spec.inChild = [slave] {
+      if (login_tty(slave) != 0) return false;
       for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
-      execve(argp[0], argp.data(), envp.data());
-      _exit(127);
-    }
+      return true;
+    };
+    pid_ = testing_support::Spawn(spec);
     close(slave);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   }

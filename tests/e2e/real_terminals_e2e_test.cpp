@@ -21,12 +21,14 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/text/utf8.h"
 #include "tests/support/borvante_support.h"
+#include "tests/support/spawn.h"
 
 namespace {
 
@@ -45,19 +47,18 @@ Ran RunTool(const std::vector<std::string>& argv, const std::string& input = {},
             const std::vector<std::string>& env = {}, Ms timeout = kDefaultTimeout) {
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+  std::map<std::string, std::string> changes;
+  for (const std::string& e : env) {
+    const size_t eq = e.find('=');
+    changes[e.substr(0, eq)] = eq == std::string::npos ? "" : e.substr(eq + 1);
   }
+  testing_support::SpawnSpec spec;
+  spec.argv = argv;
+  spec.env = testing_support::EnvironWith(changes);
+  spec.in = testing_support::Stdio::Fd(in[0]);
+  spec.out = testing_support::Stdio::Fd(out[1]);
+  spec.err = testing_support::Stdio::Null();
+  const pid_t pid = testing_support::Spawn(spec);
   close(in[0]);
   close(out[1]);
   signal(SIGPIPE, SIG_IGN);

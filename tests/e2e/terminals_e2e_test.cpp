@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/pty/harness.h"
+#include "tests/support/spawn.h"
 #include "tests/support/terminal_support.h"
 
 namespace {
@@ -705,24 +706,17 @@ TEST(TerminalNone, WithoutAControllingTerminalOneLineOnStandardErrorAndExitCode1
     }
     const std::string bin = BorvanteBin();
     const std::string in = dir / "in.txt", out = dir / "out.txt", err = dir / "err.txt";
-    const pid_t pid = ::fork();
+    testing_support::SpawnSpec spec;
+    spec.argv = {bin};
+    spec.env = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "LANG=C.UTF-8",
+                                        "TERM=xterm-256color"};
+    spec.cwd = dir.path();
+    spec.in = slave >= 0 ? testing_support::Stdio::Fd(slave) : testing_support::Stdio::File(in);
+    spec.out = slave >= 0 ? testing_support::Stdio::Fd(slave) : testing_support::Stdio::File(out);
+    spec.err = testing_support::Stdio::File(err);
+    spec.newSession = true;  // a new session has no controlling terminal
+    const pid_t pid = testing_support::Spawn(spec);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::setsid();  // a new session has no controlling terminal
-      int fd0 = slave >= 0 ? slave : ::open(in.c_str(), O_RDONLY);
-      int fd1 = slave >= 0 ? slave : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int fd2 = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd0 < 0 || fd1 < 0 || fd2 < 0 || ::dup2(fd0, 0) < 0 || ::dup2(fd1, 1) < 0 ||
-          ::dup2(fd2, 2) < 0 || ::chdir(dir.path().c_str()) != 0)
-        ::_exit(126);
-      const std::string home = "HOME=" + dir.path();
-      char* argv[] = {const_cast<char*>(bin.c_str()), nullptr};
-      char* envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"), const_cast<char*>(home.c_str()),
-                      const_cast<char*>("LANG=C.UTF-8"),
-                      const_cast<char*>("TERM=xterm-256color"), nullptr};
-      ::execve(argv[0], argv, envp);
-      ::_exit(127);
-    }
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
     pid_t r = 0;

@@ -3,9 +3,7 @@
 // with the pty harness's plain environment and no controlling terminal.
 #pragma once
 
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/pty/harness.h"
+#include "tests/support/spawn.h"
 
 namespace borvante_e2e {
 
@@ -33,25 +32,15 @@ inline Ran RunIn(const ScratchFiles& dir, std::vector<std::string> argv, const s
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
     if (const char* v = std::getenv(name)) all[name] = v;
   for (const auto& [k, v] : env) all[k] = v;
-  std::vector<std::string> strings;
-  for (const auto& [k, v] : all) strings.push_back(k + "=" + v);
-  std::vector<char*> envp, args;
-  for (std::string& s : strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  for (std::string& s : argv) args.push_back(s.data());
-  args.push_back(nullptr);
-  const std::string out = dir / ".out", err = dir / ".err";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();  // no controlling terminal: /dev/tty is not there, as in a cron job
-    const int i = ::open("/dev/null", O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (i < 0 || o < 0 || e < 0 || ::chdir(dir.path().c_str()) != 0) _exit(126);
-    ::dup2(i, 0), ::dup2(o, 1), ::dup2(e, 2);
-    ::execve(args[0], args.data(), envp.data());
-    _exit(127);
-  }
+  testing_support::SpawnSpec spec;
+  spec.argv = std::move(argv);
+  spec.env = testing_support::EnvOf(all);
+  spec.cwd = dir.path();
+  spec.in = testing_support::Stdio::Null();
+  spec.out = testing_support::Stdio::File(dir / ".out");
+  spec.err = testing_support::Stdio::File(dir / ".err");
+  spec.newSession = true;  // no controlling terminal: /dev/tty is not there, as in a cron job
+  const pid_t pid = testing_support::Spawn(spec);
   Ran r;
   int status = 0;
   if (pid > 0 && ::waitpid(pid, &status, 0) == pid) r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;

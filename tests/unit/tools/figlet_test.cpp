@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/spawn.h"
 #include "tests/support/test_machine.h"
 #include "tools/fnt/preview.h"
 
@@ -23,21 +24,14 @@ namespace {
 // when it did not end with 0.
 std::optional<std::string> Output(const std::vector<std::string>& argv) {
   int fds[2];
-  if (::pipe(fds) != 0) return std::nullopt;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], 1);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::setenv("PATH", "/usr/local/bin:/usr/bin:/bin", 1);
-    ::execvp(args[0], args.data());
-    _exit(127);
-  }
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  testing_support::SpawnSpec spec;
+  spec.argv = argv;
+  spec.searchPath = true;
+  spec.env = testing_support::EnvironWith({{"PATH", "/usr/local/bin:/usr/bin:/bin"}});
+  spec.out = testing_support::Stdio::Fd(fds[1]);
+  spec.err = testing_support::Stdio::Null();
+  const pid_t pid = testing_support::Spawn(spec);
   ::close(fds[1]);
   std::string out;
   char buf[4096];
