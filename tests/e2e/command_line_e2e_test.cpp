@@ -249,9 +249,8 @@ TEST(Terminals, OneWithoutCursorAddressingIsRefusedOthersWork) {
       s.Send("x");
       ASSERT_TRUE(WaitForBox(s));
       s.Send(key::Enter);
-      ASSERT_TRUE(s.ExitsWith(ExitStatus::Exited(0)));
+      ASSERT_TRUE(s.EndsSane(ExitStatus::Exited(0)));
       EXPECT_EQ(dir.Read("BORVANTE.TXT"), FileRows(BinaryBanner("A")) + "\r\n\r\n");
-      EXPECT_TRUE(s.TerminalSane());
     }
   }
 }

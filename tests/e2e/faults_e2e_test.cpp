@@ -107,11 +107,10 @@ TEST(FileFaults, AFileSizeLimitKeepsTheEarlierBannersAndTheRunGoesOn) {
   s->Send("x");
   ASSERT_TRUE(WaitForBox(*s));
   s->Send(key::Enter);
-  ASSERT_TRUE(s->ExitsWith(ExitStatus::Exited(1)));  // the lost banners were told
+  ASSERT_TRUE(s->EndsSane(ExitStatus::Exited(1)));  // the lost banners were told
   const std::string now = dir.Read("BORVANTE.TXT").value_or("");
   EXPECT_EQ(now.size(), old.size() + 10);
   EXPECT_EQ(now.substr(0, old.size()), old);
-  EXPECT_TRUE(s->TerminalSane());
 }
 
 // The program on a pty of this test's own, whose master side the test can close: the
@@ -293,8 +292,7 @@ TEST(TerminalFaults, AHundredThousandKeysAtOnceAreTakenInOrder) {
   ASSERT_TRUE(WaitForBox(s));
   EXPECT_EQ(dir.Read("BORVANTE.TXT"), FileRows(BinaryBanner("OK")));  // closed with its pass
   s.Send(key::Enter);
-  ASSERT_TRUE(s.ExitsWith(ExitStatus::Exited(0)));
-  EXPECT_TRUE(s.TerminalSane());
+  ASSERT_TRUE(s.EndsSane(ExitStatus::Exited(0)));
 }
 
 TEST(TerminalFaults, AStormOfResizesWhileTypingLosesNoKey) {
@@ -315,9 +313,8 @@ TEST(TerminalFaults, AStormOfResizesWhileTypingLosesNoKey) {
   s.Send("x");
   ASSERT_TRUE(WaitForBox(s));
   s.Send(key::Enter);
-  ASSERT_TRUE(s.ExitsWith(ExitStatus::Exited(0)));
+  ASSERT_TRUE(s.EndsSane(ExitStatus::Exited(0)));
   EXPECT_EQ(dir.Read("BORVANTE.TXT"), FileRows(BinaryBanner(text)) + FileRows(BinaryBanner("")));
-  EXPECT_TRUE(s.TerminalSane());
 }
 
 }  // namespace

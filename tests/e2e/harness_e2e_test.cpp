@@ -292,6 +292,30 @@ TEST(TermSession, TellsASaneTerminalFromOneLeftInDisorder) {
   }
 }
 
+// The end-of-run check tells both of its halves: a wrong exit and a terminal left as
+// it should not be are each named, alone or together.
+TEST(TermSession, EndsSaneNamesTheWrongEndAndTheUnrestoredTerminal) {
+  struct Case {
+    const char* script;
+    ExitStatus expected;
+    std::vector<std::string> problems;  // empty: the check passes
+  };
+  const Case cases[] = {
+      {"exit 3", ExitStatus::Exited(3), {}},
+      {"exit 3", ExitStatus::Exited(0), {"exited with code 3"}},
+      {"printf '\\033[?25l'; exit 3", ExitStatus::Exited(3), {"the cursor is hidden"}},
+      {"printf '\\033[?25l'; exit 3", ExitStatus::Exited(0), {"exited with code 3", "the cursor is hidden"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.script) + " / " + c.expected.ToString());
+    auto s = Sh(c.script);
+    const auto ended = s.EndsSane(c.expected);
+    EXPECT_EQ(static_cast<bool>(ended), c.problems.empty()) << ended.message();
+    for (const std::string& problem : c.problems)
+      EXPECT_NE(std::string(ended.message()).find(problem), std::string::npos) << ended.message();
+  }
+}
+
 TEST(TermSession, FindsBytesThatAreNotUtf8) {
   struct Case {
     const char* bytes;    // printf escapes

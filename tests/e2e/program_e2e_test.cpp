@@ -335,10 +335,9 @@ TEST(Options, BareFWritesToRedirectedStandardOutputWhileTheScreenStaysOnTheTermi
   s.Send("x");
   ASSERT_TRUE(WaitForBox(s));
   s.Send(key::Enter);
-  ASSERT_TRUE(s.ExitsWith(ExitStatus::Exited(0)));
+  ASSERT_TRUE(s.EndsSane(ExitStatus::Exited(0)));
   EXPECT_EQ(dir.Read("out.txt"), FileRows(ab) + "\r\n\r\n");
   EXPECT_FALSE(dir.Exists("BORVANTE.TXT"));
-  EXPECT_TRUE(s.TerminalSane());
 }
 
 TEST(Config, DrawingCharactersComeFromTheFirstConfigurationFileFound) {

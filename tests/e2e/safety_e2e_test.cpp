@@ -156,8 +156,7 @@ TEST(OddFiles, AFifoAsOutputFileHangsNothing) {
     } else {
       s.Send(key::CtrlC);
     }
-    EXPECT_TRUE(s.ExitsWith(ExitStatus::Exited(255)));
-    EXPECT_TRUE(s.TerminalSane());
+    EXPECT_TRUE(s.EndsSane(ExitStatus::Exited(255)));
     close(reader);
     close(filler);
   }
@@ -222,8 +221,7 @@ TEST(StraySignals, EachEndsTheProgramWithTheTerminalSane) {
     s.Send("ab");
     ASSERT_TRUE(WaitForBoxText(s, "ab", 37));  // coloured, cursor style set
     s.Signal(sig);
-    EXPECT_TRUE(s.ExitsWith(ExitStatus::Signaled(sig)));
-    EXPECT_TRUE(s.TerminalSane());
+    EXPECT_TRUE(s.EndsSane(ExitStatus::Signaled(sig)));
   }
 }
 

@@ -65,8 +65,7 @@ ScreenModel InView(const ScreenModel& m, int cols, int rows, Pos cursor) {
 // At the prompt: a key, then Enter on the empty box of the next pass ends the run.
 void EndRun(TermSession& s) {
   s.Send("z\r");
-  EXPECT_TRUE(s.ExitsWith(ExitStatus::Exited(0)));
-  EXPECT_TRUE(s.TerminalSane());
+  EXPECT_TRUE(s.EndsSane(ExitStatus::Exited(0)));
 }
 
 // The widths of the banner rows in the output file: the typed text's rows first, then

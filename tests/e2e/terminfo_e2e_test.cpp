@@ -59,8 +59,7 @@ Session RunThrough(const std::string& term) {
   EXPECT_TRUE(cursorAt({kBoxCol, kBoxRow}));
   shoot();
   s.Send("\r");
-  EXPECT_TRUE(s.ExitsWith(ExitStatus::Exited(0)));
-  EXPECT_TRUE(s.TerminalSane());
+  EXPECT_TRUE(s.EndsSane(ExitStatus::Exited(0)));
   shoot();
   run.sequences = s.CsiSequences();
   return run;
@@ -141,8 +140,7 @@ TEST(TerminfoEntries, APromptOnRow25IsSeenInEightyByTwentyFour) {
     ASSERT_TRUE(WaitForModel(s, ScreenModel::WithBox("")));
     EXPECT_TRUE(s.WaitFor([](const TermSession& t) { return t.CursorVisible() && t.Cursor() == Pos{kBoxCol, kBoxRow}; }));
     s.Send("\r");
-    EXPECT_TRUE(s.ExitsWith(ExitStatus::Exited(0)));
-    EXPECT_TRUE(s.TerminalSane());
+    EXPECT_TRUE(s.EndsSane(ExitStatus::Exited(0)));
   }
 }
 

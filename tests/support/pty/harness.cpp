@@ -955,4 +955,15 @@ testing::AssertionResult TermSession::TerminalSane() {
   return testing::AssertionFailure() << "terminal not restored:" << problems;
 }
 
+testing::AssertionResult TermSession::EndsSane(ExitStatus expected, Ms timeout) {
+  const testing::AssertionResult ended = ExitsWith(expected, timeout);
+  const testing::AssertionResult sane = TerminalSane();
+  if (ended && sane) return testing::AssertionSuccess();
+  testing::AssertionResult failed = testing::AssertionFailure();
+  if (!ended) failed << ended.message();
+  if (!ended && !sane) failed << "\n";
+  if (!sane) failed << sane.message();
+  return failed;
+}
+
 }  // namespace e2e

@@ -274,6 +274,8 @@ class TermSession {
   testing::AssertionResult KeypadRestored() const;
   // Ended, and all of the above, and not in the alternate screen.
   testing::AssertionResult TerminalSane();
+  // The check at the end of a run: it ends with `expected`, and the terminal is sane.
+  testing::AssertionResult EndsSane(ExitStatus expected, Ms timeout = kDefaultTimeout);
 
  private:
   friend struct SessionCallbacks;
