@@ -104,8 +104,8 @@ long PeakKb(const std::string& path);
 
 // Starts a program without copying this process (posix_spawn, a vfork underneath): the
 // child's CPU is then its own, not also the undoing of a copy of the bench at its exec.
-// The start-up targets (start to exit beside figlet HOLA) need that; the tests and the
-// other benches start their children with testing_support::Spawn.
+// The start-up targets (start to exit beside figlet HOLA) need that; the tests, the pty
+// harness and the other benches start their children with testing_support::Spawn.
 pid_t Spawn(char* const* argv, char* const* envp, const posix_spawn_file_actions_t& actions,
             const posix_spawnattr_t* attrs);
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 extern char** environ;
@@ -58,18 +59,27 @@ pid_t Spawn(const SpawnSpec& spec) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
+  // A failed step is told on failFd, if there is one, and ends the child.
+  auto fail = [&spec](SpawnStep step, int code) {
+    if (spec.failFd >= 0) {
+      const int report[2] = {step, errno};
+      [[maybe_unused]] const ssize_t n = ::write(spec.failFd, report, sizeof report);
+    }
+    ::_exit(code);
+  };
   for (int fd : spec.closeInChild) ::close(fd);
   if (spec.newSession) ::setsid();
-  if (!Attach(spec.in, 0) || !Attach(spec.out, 1)) ::_exit(126);
-  if (spec.errToOut ? ::dup2(1, 2) != 2 : !Attach(spec.err, 2)) ::_exit(126);
-  if (!spec.cwd.empty() && ::chdir(spec.cwd.c_str()) != 0) ::_exit(126);
-  if (spec.inChild && !spec.inChild()) ::_exit(126);
+  if (!Attach(spec.in, 0) || !Attach(spec.out, 1)) fail(kSpawnStdio, 126);
+  if (spec.errToOut ? ::dup2(1, 2) != 2 : !Attach(spec.err, 2)) fail(kSpawnStdio, 126);
+  if (!spec.cwd.empty() && ::chdir(spec.cwd.c_str()) != 0) fail(kSpawnDirectory, 126);
+  if (spec.inChild && !spec.inChild()) fail(kSpawnInChild, 126);
   if (spec.env) environ = envp.data();
   if (spec.searchPath)
     ::execvp(argv[0], argv.data());
   else
     ::execve(argv[0], argv.data(), environ);
-  ::_exit(127);
+  fail(kSpawnExec, 127);
+  return -1;  // not reached
 }
 
 }  // namespace testing_support

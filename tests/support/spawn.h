@@ -37,7 +37,13 @@ struct SpawnSpec {
   // Runs in the child just before the exec (after the descriptors and the directory);
   // false ends the child with 126.
   std::function<bool()> inChild;
+  // When not -1, a child that fails writes two ints there before it ends: the SpawnStep
+  // that failed and its errno. Give it close-on-exec, so that a successful exec closes it.
+  int failFd = -1;
 };
+
+// The steps of a child's start, in their order, as SpawnSpec::failFd reports them.
+enum SpawnStep : int { kSpawnStdio, kSpawnDirectory, kSpawnInChild, kSpawnExec };
 
 // This process's environment with `changes` set on top, as SpawnSpec::env wants it.
 std::vector<std::string> EnvironWith(const std::map<std::string, std::string>& changes);
