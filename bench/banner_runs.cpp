@@ -6,7 +6,6 @@
 // standard output goes to /dev/null.
 //   banner_runs RUNS INPUT COMMAND [ARG...] [::: COMMAND [ARG...]]...
 //   prints a line per command: <median CPU ms> <median peak RSS KiB> <worst exit status>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,8 +13,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/support/spawn.h"
 
 namespace {
 
@@ -28,24 +30,20 @@ double Median(std::vector<double> v) {
 double Ms(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; }
 
 struct Command {
-  std::vector<char*> argv;
+  std::vector<std::string> argv;
   std::vector<double> cpu, rss;
   int worst = 0;
 };
 
 // One run of `c`; false when it could not be started or waited for.
 bool RunOnce(Command& c, const char* input) {
-  const pid_t pid = ::fork();
+  testing_support::SpawnSpec spec;
+  spec.argv = c.argv;
+  spec.searchPath = true;
+  spec.in = testing_support::Stdio::File(input);
+  spec.out = testing_support::Stdio::Null();
+  const pid_t pid = testing_support::Spawn(spec);
   if (pid < 0) return false;
-  if (pid == 0) {
-    const int in = ::open(input, O_RDONLY);
-    const int out = ::open("/dev/null", O_WRONLY);
-    if (in < 0 || out < 0) _exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::execvp(c.argv[0], c.argv.data());
-    _exit(127);
-  }
   int status = 0;
   rusage usage{};
   if (::wait4(pid, &status, 0, &usage) != pid) return false;
@@ -72,10 +70,8 @@ int main(int argc, char** argv) {
     }
     commands.back().argv.push_back(argv[i]);
   }
-  for (Command& c : commands) {
+  for (const Command& c : commands)
     if (c.argv.empty()) return 2;
-    c.argv.push_back(nullptr);
-  }
   for (int i = 0; i < runs; ++i)
     for (Command& c : commands)
       if (!RunOnce(c, input)) return 1;

@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +25,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "tests/support/spawn.h"
 
 namespace {
 
@@ -96,14 +99,17 @@ Run RunProgram(const Args& a, const std::string& dir) {
   ws.ws_col = 80;
   ws.ws_row = 25;
   const Clock::time_point start = Clock::now();
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &ws);
-  if (pid < 0) Die("forkpty");
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::setenv("TERM", "xterm", 1);
-    ::execl(a.bin.c_str(), a.bin.c_str(), "/fgolded.msg", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  int slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, &ws) != 0) Die("openpty");
+  testing_support::SpawnSpec spec;
+  spec.argv = {a.bin, "/fgolded.msg"};
+  spec.env = testing_support::EnvironWith({{"TERM", "xterm"}});
+  spec.cwd = dir;
+  spec.closeInChild = {master};
+  spec.inChild = [slave] { return ::login_tty(slave) == 0; };
+  const pid_t pid = testing_support::Spawn(spec);
+  if (pid < 0) Die("fork");
+  ::close(slave);
   if (::write(master, "\r", 1) != 1) Die("write to the pty");
   Run r = WaitFor(pid, master, start);
   ::close(master);
@@ -114,12 +120,10 @@ Run RunProgram(const Args& a, const std::string& dir) {
 Run RunShell(const std::string& dir, const char* command) {
   const std::string msg = dir + "/golded.msg";
   const Clock::time_point start = Clock::now();
-  const pid_t pid = ::fork();
+  testing_support::SpawnSpec spec;
+  spec.argv = {"/bin/sh", "-c", command, "sh", msg};
+  const pid_t pid = testing_support::Spawn(spec);
   if (pid < 0) Die("fork");
-  if (pid == 0) {
-    ::execl("/bin/sh", "sh", "-c", command, "sh", msg.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
   return WaitFor(pid, -1, start);
 }
 

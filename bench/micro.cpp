@@ -21,7 +21,7 @@
 #include "platform/process/progend.h"
 #include "platform/tty/render.h"
 #include "program/borvante.h"
-#include "tests/unit/test_support.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 

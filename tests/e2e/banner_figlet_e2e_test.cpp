@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/borvante_support.h"
-#include "tests/e2e/run_in.h"
+#include "tests/support/borvante_support.h"
+#include "tests/support/run_in.h"
 
 namespace {
 
@@ -164,7 +164,7 @@ TEST(BorvanteTells, AnotherProgramsFontIsPassedOverAndNamed) {
 }
 
 TEST(BorvanteTells, WithoutATerminalItPointsToTheBannerTool) {
-  ScratchDir dir;
+  ScratchFiles dir;
   const Ran es = RunIn(dir, {BorvanteBin(), "HOLA"});
   EXPECT_EQ(es.status, 1);
   EXPECT_EQ(es.err, "borvante: se necesita un terminal (no hay /dev/tty); para scripts y tuberías está "

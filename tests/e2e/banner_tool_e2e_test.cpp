@@ -18,7 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/borvante_support.h"
+#include "tests/support/borvante_support.h"
+#include "tests/support/spawn.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ struct Ran {
 };
 
 // The environment the pty harness gives the program, so both find the same files.
-std::map<std::string, std::string> BaseEnv(const ScratchDir& dir) {
+std::map<std::string, std::string> BaseEnv(const ScratchFiles& dir) {
   std::map<std::string, std::string> env = {{"PATH", "/usr/local/bin:/usr/bin:/bin"},
                                             {"HOME", dir / "home"},
                                             {"LANG", "C.UTF-8"},
@@ -45,37 +46,25 @@ std::map<std::string, std::string> BaseEnv(const ScratchDir& dir) {
 
 // Runs `program` in `dir` with `input` on standard input; when `firstLine` is set, only
 // the first line of its output is read before the pipe is closed.
-Ran RunIn(const ScratchDir& dir, const std::string& program, const std::vector<std::string>& args,
+Ran RunIn(const ScratchFiles& dir, const std::string& program, const std::vector<std::string>& args,
           std::string_view input = {}, std::map<std::string, std::string> extraEnv = {}, bool firstLine = false) {
   dir.Write(".stdin", input);
   std::map<std::string, std::string> envMap = BaseEnv(dir);
   for (auto& [k, v] : extraEnv) envMap[k] = v;
-  std::vector<std::string> strings;
-  for (const auto& [k, v] : envMap) strings.push_back(k + "=" + v);
-  std::vector<char*> envp, argv;
-  for (std::string& s : strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argStrings = {program};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  for (std::string& s : argStrings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  const std::string in = dir / ".stdin", out = dir / ".stdout", err = dir / ".stderr";
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), args.begin(), args.end());
 
   int pipeFds[2] = {-1, -1};
   if (firstLine && ::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
-  const pid_t pid = ::fork();
+  testing_support::SpawnSpec spec;
+  spec.argv = std::move(argv);
+  spec.env = testing_support::EnvOf(envMap);
+  spec.cwd = dir.path();
+  spec.in = testing_support::Stdio::File(dir / ".stdin");
+  spec.out = firstLine ? testing_support::Stdio::Fd(pipeFds[1]) : testing_support::Stdio::File(dir / ".stdout");
+  spec.err = testing_support::Stdio::File(dir / ".stderr");
+  const pid_t pid = testing_support::Spawn(spec);
   if (pid < 0) return {};
-  if (pid == 0) {
-    const int i = ::open(in.c_str(), O_RDONLY);
-    const int o = firstLine ? pipeFds[1] : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (i < 0 || o < 0 || e < 0 || ::chdir(dir.path().c_str()) != 0) _exit(126);
-    ::dup2(i, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    ::execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
   Ran r;
   if (firstLine) {
     ::close(pipeFds[1]);
@@ -91,14 +80,14 @@ Ran RunIn(const ScratchDir& dir, const std::string& program, const std::vector<s
   return r;
 }
 
-Ran Tool(const ScratchDir& dir, const std::vector<std::string>& args, std::string_view input = {},
+Ran Tool(const ScratchFiles& dir, const std::vector<std::string>& args, std::string_view input = {},
          std::map<std::string, std::string> env = {}) {
   return RunIn(dir, ToolBin(), args, input, std::move(env));
 }
 
 // The real program, its texts typed into the box one pass each, then the empty text that
 // ends the run; gives what it appended to BORVANTE.TXT.
-testing::AssertionResult ProgramFile(const ScratchDir& dir, const std::vector<std::string>& args,
+testing::AssertionResult ProgramFile(const ScratchFiles& dir, const std::vector<std::string>& args,
                                      const std::vector<std::string>& texts, std::string& file) {
   TermSession s(ProgramIn(dir, args));
   for (const std::string& text : texts) {
@@ -129,7 +118,7 @@ TEST(BannerTool, Cp437WithCrLfIsWhatTheProgramAppends) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.texts));
-    ScratchDir dir;
+    ScratchFiles dir;
     if (!c.normalFont.empty()) dir.Write("NORMAL.FNT", c.normalFont);
     if (!c.cfg.empty()) dir.Write("BORVANTE.CFG", c.cfg);
     std::string expected;
@@ -149,7 +138,7 @@ TEST(BannerTool, Cp437WithCrLfIsWhatTheProgramAppends) {
 }
 
 TEST(BannerTool, APipeClosedEarlyEndsItQuietly) {
-  ScratchDir dir;
+  ScratchFiles dir;
   std::string lines;
   for (int i = 0; i < 10000; ++i) lines += "HOLA " + std::to_string(i) + "\n";
   const Ran r = RunIn(dir, ToolBin(), {"--crop"}, lines, {}, true);
@@ -159,7 +148,7 @@ TEST(BannerTool, APipeClosedEarlyEndsItQuietly) {
 }
 
 TEST(BannerTool, ExitCodesAndMessages) {
-  ScratchDir dir;
+  ScratchFiles dir;
   const struct {
     std::vector<std::string> args;
     std::map<std::string, std::string> env;
@@ -194,7 +183,7 @@ TEST(BannerTool, ExitCodesAndMessages) {
 }
 
 TEST(BannerTool, WithoutHomeItsUsersHomeIsLookedIn) {
-  ScratchDir dir;
+  ScratchFiles dir;
   const struct passwd* pw = ::getpwuid(::getuid());
   ASSERT_NE(pw, nullptr);
   const Ran r = Tool(dir, {"-f", "nada", "x"}, {}, {{"HOME", ""}});
@@ -222,36 +211,25 @@ TEST(BannerTool, OnATerminalItFitsTheTerminalsWidth) {
 // Runs the tool on the file `input` with its address space limited to `limit` bytes and
 // no core dumps, its output thrown away: what it said and how it ended. A run still going
 // after two minutes is killed.
-Ran Bounded(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& input, rlim_t limit,
+Ran Bounded(const ScratchFiles& dir, const std::vector<std::string>& args, const std::string& input, rlim_t limit,
             const std::map<std::string, std::string>& env = {}) {
   std::map<std::string, std::string> envMap = BaseEnv(dir);
   for (const auto& [k, v] : env) envMap[k] = v;
-  std::vector<std::string> strings;
-  for (const auto& [k, v] : envMap) strings.push_back(k + "=" + v);
-  std::vector<std::string> argStrings = {ToolBin()};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::vector<char*> envp, argv;
-  for (std::string& s : strings) envp.push_back(s.data());
-  for (std::string& s : argStrings) argv.push_back(s.data());
-  envp.push_back(nullptr);
-  argv.push_back(nullptr);
-  const std::string err = dir / ".stderr";
-  const pid_t pid = ::fork();
-  if (pid < 0) return {};
-  if (pid == 0) {
-    const int i = ::open(input.c_str(), O_RDONLY);
-    const int o = ::open("/dev/null", O_WRONLY);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> argv = {ToolBin()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testing_support::SpawnSpec spec;
+  spec.argv = std::move(argv);
+  spec.env = testing_support::EnvOf(envMap);
+  spec.cwd = dir.path();
+  spec.in = testing_support::Stdio::File(input);
+  spec.out = testing_support::Stdio::Null();
+  spec.err = testing_support::Stdio::File(dir / ".stderr");
+  spec.inChild = [limit] {
     const rlimit as{limit, limit}, core{0, 0};
-    if (i < 0 || o < 0 || e < 0 || ::chdir(dir.path().c_str()) != 0 || ::setrlimit(RLIMIT_AS, &as) != 0 ||
-        ::setrlimit(RLIMIT_CORE, &core) != 0)
-      _exit(126);
-    ::dup2(i, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    ::execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
+    return ::setrlimit(RLIMIT_AS, &as) == 0 && ::setrlimit(RLIMIT_CORE, &core) == 0;
+  };
+  const pid_t pid = testing_support::Spawn(spec);
+  if (pid < 0) return {};
   const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   int status = 0;
   while (::waitpid(pid, &status, WNOHANG) == 0) {
@@ -281,7 +259,7 @@ TEST(BannerTool, LongLinesInLimitedMemory) {
   // The tool is built as this test is; AddressSanitizer's shadow takes terabytes of
   // address space, which no limit of a few hundred megabytes leaves it.
   if (kAsan) GTEST_SKIP() << "an address-space limit cannot hold under AddressSanitizer";
-  ScratchDir dir;
+  ScratchFiles dir;
   constexpr size_t kMiB = 1024 * 1024;
   // 64 MiB without an LF, mostly control codes (no code, no cells) with a letter every
   // KiB: the reading and cutting is what is measured, not the output.
@@ -320,7 +298,7 @@ TEST(BannerTool, LongLinesInLimitedMemory) {
 std::string BuildDir() { return fs::path(BorvanteBin()).parent_path().parent_path().string(); }
 
 TEST(BannerTool, InstalledItFindsTheBundledFonts) {
-  ScratchDir dir;
+  ScratchFiles dir;
   const std::string root = dir / "pkg";
   // Installs write the build directory's install manifest: one at a time.
   const int lock = ::open(BuildDir().c_str(), O_RDONLY | O_DIRECTORY);

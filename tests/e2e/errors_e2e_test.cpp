@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/borvante_support.h"
+#include "tests/support/borvante_support.h"
+#include "tests/support/spawn.h"
 #include "tests/support/pty/harness.h"
 
 namespace {
@@ -124,26 +125,17 @@ struct Detached {
 
 Detached RunDetached(const std::string& cwd) {
   int out[2], err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = ::fork();
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  testing_support::SpawnSpec spec;
+  spec.argv = {BorvanteBin()};
+  spec.env = std::vector<std::string>{"PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+  spec.cwd = cwd;
+  spec.in = testing_support::Stdio::Null();
+  spec.out = testing_support::Stdio::Fd(out[1]);
+  spec.err = testing_support::Stdio::Fd(err[1]);
+  spec.newSession = true;
+  const pid_t pid = testing_support::Spawn(spec);
   if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    ::setsid();
-    const int null = ::open("/dev/null", O_RDONLY);
-    ::dup2(null, 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    ::close(out[0]);
-    ::close(err[0]);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    const std::string bin = BorvanteBin();
-    char* const argv[] = {const_cast<char*>(bin.c_str()), nullptr};
-    char env_path[] = "PATH=/usr/bin:/bin";
-    char env_lang[] = "LANG=C.UTF-8";
-    char* const envp[] = {env_path, env_lang, nullptr};
-    ::execve(bin.c_str(), argv, envp);
-    ::_exit(127);
-  }
   ::close(out[1]);
   ::close(err[1]);
   Detached d;

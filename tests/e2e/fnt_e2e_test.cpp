@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/borvante_support.h"
+#include "tests/support/borvante_support.h"
 #include "tests/support/other_user.h"
 #include "tests/support/run_command.h"
 
@@ -33,7 +33,7 @@ constexpr const char* kBdf =
     "STARTCHAR H\nENCODING 72\nDWIDTH 8 0\nBBX 8 2 0 0\nBITMAP\nC3\n3C\nENDCHAR\nENDFONT\n";
 
 TEST(FntInstall, AnInstalledFontIsDrawnFromAnyDirectory) {
-  ScratchDir scratch;
+  ScratchFiles scratch;
   scratch.Write("src/mia.bdf", kBdf);
   scratch.MakeDir("elsewhere");
   scratch.MakeDir("empty");
@@ -93,7 +93,7 @@ class FntShared : public ::testing::Test {
   std::string Log() { return scratch.Read("fnt.log").value_or(""); }
 
   static inline const std::string kPlanted = "X\x1B]0;owned\x07\x1B[2J.FNT";
-  ScratchDir scratch;
+  ScratchFiles scratch;
 };
 
 TEST_F(FntShared, APlantedNameIsListedEscaped) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/borvante_support.h"
-#include "tests/file_size_limit.h"
+#include "tests/support/borvante_support.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/pty/harness.h"
 
 namespace {
@@ -159,13 +159,12 @@ TEST(Golded, AFailedRewriteIsToldOnStandardErrorAndEndsWithOne) {
     s.emplace(ProgramIn(dir, {"/fgolded.msg"}));
   }
   TypeTexts(*s, {"A"});
-  ASSERT_TRUE(s->ExitsWith(ExitStatus::Exited(1)));
+  ASSERT_TRUE(s->EndsSane(ExitStatus::Exited(1)));
   // The line is wider than the terminal: its start is enough.
   EXPECT_TRUE(s->Find("borvante: No se pudo reescribir GOLDED.MSG (el fichero es demasiado")) << s->Dump();
   EXPECT_EQ(dir.Read("golded.msg"), kMessage);
   EXPECT_EQ(dir.Read("TMP.TMP"), banners);
   EXPECT_EQ(dir.List(), Sorted({"NORMAL.FNT", "TMP.TMP", "golded.msg"}));
-  EXPECT_TRUE(s->TerminalSane());
 }
 
 // The editor's message behind a link gets the banners; the link stays a link.

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/borvante_support.h"
-#include "tests/e2e/run_in.h"
+#include "tests/support/borvante_support.h"
+#include "tests/support/run_in.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ TEST(Languages, EachCommandFollowsLanguageThenTheLocale) {
       {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "es"}}, true},
       {{{"LC_ALL", "es_ES.UTF-8"}, {"LANGUAGE", "fr:en:es"}}, false},
   };
-  ScratchDir dir;
+  ScratchFiles dir;
   for (const Tool& t : tools) {
     for (const auto& l : locales) {
       std::string shown = t.name;
@@ -132,7 +132,7 @@ TEST(Languages, BorvantesLinesOnStandardErrorFollowTheRuleItsScreenStaysSpanish)
 }
 
 TEST(Languages, BorvanteFntsFailuresInSpanish) {
-  ScratchDir dir;
+  ScratchFiles dir;
   dir.Write("t.psf", "x");
   dir.Write("cut.psf", std::string("\x72\xB5\x4A\x86", 4) + "cut");
   const struct {
@@ -171,7 +171,7 @@ TEST(Languages, HelpIsInTheLocalesCharacterSet) {
       {"borvante-fnt", {{"LC_ALL", "es_ES.ISO-8859-15"}}, "Uso: borvante-fnt [-o SALIDA.FNT]", false},
       {"borvante-fnt", {{"LC_ALL", "POSIX"}}, "Usage: borvante-fnt", true},
   };
-  ScratchDir dir;
+  ScratchFiles dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.tool) + " " + c.env.begin()->second);
     const Ran r = RunIn(dir, {Bin(c.tool), "--help"}, c.env);

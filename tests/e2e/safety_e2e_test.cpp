@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/borvante_support.h"
+#include "tests/support/borvante_support.h"
 #include "tests/support/other_user.h"
 #include "tests/support/spare_pty.h"
 
@@ -62,7 +62,7 @@ TEST(SharedDirectory, AnotherUsersLinksChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attack);
-    ScratchDir dir;
+    ScratchFiles dir;
     ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);
     dir.Write("shared/NORMAL.FNT", BinaryFont());
     ASSERT_EQ(chmod((dir / "shared").c_str(), 01777), 0);  // like /tmp
@@ -108,7 +108,7 @@ TEST(OddFiles, WhatIsNoFileIsPassedOverAndNothingWaits) {
   for (const Case& c : cases) {
     for (const char* file : {"NORMAL.FNT", "BORVANTE.CFG"}) {
       SCOPED_TRACE(std::string(c.kind) + " as " + file);
-      ScratchDir dir;
+      ScratchFiles dir;
       dir.Write("path/NORMAL.FNT", BinaryFont());
       dir.Write("path/BORVANTE.CFG", ".+#");
       c.make(dir / file);
@@ -156,8 +156,7 @@ TEST(OddFiles, AFifoAsOutputFileHangsNothing) {
     } else {
       s.Send(key::CtrlC);
     }
-    EXPECT_TRUE(s.ExitsWith(ExitStatus::Exited(255)));
-    EXPECT_TRUE(s.TerminalSane());
+    EXPECT_TRUE(s.EndsSane(ExitStatus::Exited(255)));
     close(reader);
     close(filler);
   }
@@ -168,7 +167,7 @@ TEST(OddFiles, AFifoAsOutputFileHangsNothing) {
 TEST(OddFiles, ATerminalAsOutputFileGetsNoRawByte) {
   testing_support::SparePty other;
   ASSERT_FALSE(other.name.empty());
-  auto screenOf = [](const std::vector<std::string>& args, const std::function<void(ScratchDir&)>& make,
+  auto screenOf = [](const std::vector<std::string>& args, const std::function<void(ScratchFiles&)>& make,
                      std::string* raw) {
     BinaryFontDir dir;
     dir.Write("BORVANTE.CFG", "\x1B\x1B" "c");  // ESC ESC c: a reset if it reached the terminal raw
@@ -181,18 +180,18 @@ TEST(OddFiles, ATerminalAsOutputFileGetsNoRawByte) {
     if (raw) *raw = s.Raw();
     return lines;
   };
-  const std::vector<std::string> bare = screenOf({"/f"}, [](ScratchDir&) {}, nullptr);
+  const std::vector<std::string> bare = screenOf({"/f"}, [](ScratchFiles&) {}, nullptr);
   ASSERT_FALSE(bare.empty());
   struct Case {
     const char* what;
     std::vector<std::string> args;
-    std::function<void(ScratchDir&)> make;
+    std::function<void(ScratchFiles&)> make;
   };
   const Case cases[] = {
-      {"/f/dev/tty", {"/f/dev/tty"}, [](ScratchDir&) {}},
-      {"/f/dev/stderr", {"/f/dev/stderr"}, [](ScratchDir&) {}},
-      {"a BORVANTE.TXT that links to /dev/tty", {}, [](ScratchDir& d) { fs::create_symlink("/dev/tty", d / "BORVANTE.TXT"); }},
-      {"another terminal", {"/f" + other.name}, [](ScratchDir&) {}},
+      {"/f/dev/tty", {"/f/dev/tty"}, [](ScratchFiles&) {}},
+      {"/f/dev/stderr", {"/f/dev/stderr"}, [](ScratchFiles&) {}},
+      {"a BORVANTE.TXT that links to /dev/tty", {}, [](ScratchFiles& d) { fs::create_symlink("/dev/tty", d / "BORVANTE.TXT"); }},
+      {"another terminal", {"/f" + other.name}, [](ScratchFiles&) {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -222,8 +221,7 @@ TEST(StraySignals, EachEndsTheProgramWithTheTerminalSane) {
     s.Send("ab");
     ASSERT_TRUE(WaitForBoxText(s, "ab", 37));  // coloured, cursor style set
     s.Signal(sig);
-    EXPECT_TRUE(s.ExitsWith(ExitStatus::Signaled(sig)));
-    EXPECT_TRUE(s.TerminalSane());
+    EXPECT_TRUE(s.EndsSane(ExitStatus::Signaled(sig)));
   }
 }
 

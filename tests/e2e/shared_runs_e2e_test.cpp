@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/borvante_support.h"
+#include "tests/support/borvante_support.h"
 #include "tests/support/pty/harness.h"
 
 #if defined(__has_feature)
@@ -96,7 +96,7 @@ TEST(SharedRuns, AnotherWritersAppendDuringThePassIsKept) {
 // A banner of a 64-row font is larger than one buffer; another writer's lines, written
 // all the while, never land among its rows.
 TEST(SharedRuns, ATallBannerReachesTheFileInOnePiece) {
-  ScratchDir dir;
+  ScratchFiles dir;
   dir.Write("NORMAL.FNT", testing_support::MakeFont(
                               64, [](int c, int r) { return r % 2 ? c : ~c; }, std::string(16, 'h')));
   const std::string text = "ABCDEFGHI";
@@ -166,7 +166,7 @@ TEST(SharedRuns, WithoutProcTheBundledFontsAreFound) {
   const std::string hide = "mount -t tmpfs none /proc";
   if (std::system(("unshare -m /bin/sh -c '" + hide + "' >/dev/null 2>&1").c_str()) != 0)
     GTEST_SKIP() << "no mount namespace here";
-  ScratchDir dir;  // no font of its own
+  ScratchFiles dir;  // no font of its own
   TermSession::Options o = ProgramIn(dir);
   o.program = "/usr/bin/unshare";
   o.args = {"-m", "--", "/bin/sh", "-c", hide + " && exec \"$0\"", BorvanteBin()};

@@ -23,6 +23,7 @@
 #include <stdexcept>
 
 #include "platform/text/utf8.h"
+#include "tests/support/spawn.h"
 
 namespace fs = std::filesystem;
 
@@ -202,25 +203,25 @@ std::string Escape(std::string_view bytes) {
 }
 
 // ---------------------------------------------------------------------------
-// ScratchDir
+// ScratchFiles
 
-ScratchDir::ScratchDir() : dir_(TempPrefix(CurrentTestTag())) {}
+ScratchFiles::ScratchFiles() : dir_(TempPrefix(CurrentTestTag())) {}
 
-std::string ScratchDir::operator/(std::string_view name) const {
+std::string ScratchFiles::operator/(std::string_view name) const {
   return path() + "/" + std::string(name);
 }
-void ScratchDir::Write(std::string_view name, std::string_view bytes) const {
+void ScratchFiles::Write(std::string_view name, std::string_view bytes) const {
   WriteFile(*this / name, bytes);
 }
-std::optional<std::string> ScratchDir::Read(std::string_view name) const {
+std::optional<std::string> ScratchFiles::Read(std::string_view name) const {
   return ReadFile(*this / name);
 }
-bool ScratchDir::Exists(std::string_view name) const {
+bool ScratchFiles::Exists(std::string_view name) const {
   std::error_code ec;
   return fs::exists(fs::symlink_status(*this / name, ec));
 }
-void ScratchDir::MakeDir(std::string_view name) const { fs::create_directories(*this / name); }
-std::vector<std::string> ScratchDir::List() const {
+void ScratchFiles::MakeDir(std::string_view name) const { fs::create_directories(*this / name); }
+std::vector<std::string> ScratchFiles::List() const {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(path())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
@@ -344,14 +345,8 @@ void TermSession::Start() {
   for (const auto& [k, v] : opts_.env) env[k] = v;
   std::vector<std::string> env_strings;
   for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : env_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
   std::vector<std::string> arg_strings{opts_.program};
   arg_strings.insert(arg_strings.end(), opts_.args.begin(), opts_.args.end());
-  std::vector<char*> argv;
-  for (auto& a : arg_strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
 
   winsize ws{};
   ws.ws_col = static_cast<unsigned short>(opts_.cols);
@@ -391,30 +386,25 @@ void TermSession::Start() {
 
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) Throw("pipe2");
-  pid_ = ::fork();
+  testing_support::SpawnSpec spec;
+  spec.argv = std::move(arg_strings);
+  spec.env = std::move(env_strings);
+  spec.cwd = cwd;
+  spec.closeInChild = {report[0], master_};
+  spec.failFd = report[1];
+  spec.inChild = [this] {
+    if (::login_tty(slave_) != 0) return false;
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+    return true;
+  };
+  pid_ = testing_support::Spawn(spec);
   if (pid_ < 0) {
     ::close(report[0]);
     ::close(report[1]);
     Throw("fork");
-  }
-  if (pid_ == 0) {
-    ::close(report[0]);
-    ::close(master_);
-    int step = 0;
-    if (::login_tty(slave_) == 0) {
-      step = 1;
-      if (::chdir(cwd.c_str()) == 0) {
-        step = 2;
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
-        ::execve(argv[0], argv.data(), envp.data());
-      }
-    }
-    const int err[2] = {step, errno};
-    [[maybe_unused]] ssize_t n = ::write(report[1], err, sizeof err);
-    ::_exit(127);
   }
   ::close(report[1]);
   int err[2] = {0, 0};
@@ -425,12 +415,10 @@ void TermSession::Start() {
   if (n > 0) {
     ::waitpid(pid_, nullptr, 0);
     reaped_ = true;
-    static const char* steps[] = {"login_tty", "chdir ", "execve "};
     errno = err[1];
-    const std::string what =
-        std::string(steps[std::clamp(err[0], 0, 2)]) + (err[0] == 1   ? cwd
-                                                        : err[0] == 2 ? opts_.program
-                                                                      : "");
+    const std::string what = err[0] == testing_support::kSpawnDirectory ? "chdir " + cwd
+                             : err[0] == testing_support::kSpawnExec    ? "execve " + opts_.program
+                                                                        : std::string("login_tty");
     throw std::runtime_error(what + ": " + std::strerror(err[1]));
   }
 }
@@ -953,6 +941,17 @@ testing::AssertionResult TermSession::TerminalSane() {
   if (alt_screen_) problems += "\nleft in the alternate screen";
   if (problems.empty()) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "terminal not restored:" << problems;
+}
+
+testing::AssertionResult TermSession::EndsSane(ExitStatus expected, Ms timeout) {
+  const testing::AssertionResult ended = ExitsWith(expected, timeout);
+  const testing::AssertionResult sane = TerminalSane();
+  if (ended && sane) return testing::AssertionSuccess();
+  testing::AssertionResult failed = testing::AssertionFailure();
+  if (!ended) failed << ended.message();
+  if (!ended && !sane) failed << "\n";
+  if (!sane) failed << sane.message();
+  return failed;
 }
 
 }  // namespace e2e

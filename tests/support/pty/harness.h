@@ -82,12 +82,14 @@ std::string Escape(std::string_view bytes);
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
-// A fresh temporary directory for one test, named after it. Removed with
-// everything in it at the end, unless BORVANTE_KEEP_TMP is set and not empty
-// (then its path is printed to stderr).
-class ScratchDir {
+// A fresh temporary directory for one test's files, named after the test. The
+// test's own current directory stays where it is; the program under test is
+// started in it (Options::cwd). Removed with everything in it at the end, unless
+// BORVANTE_KEEP_TMP is set and not empty (then its path is printed to stderr).
+// The unit tests' Sandbox (tests/support/sandbox.h) is the one that moves in.
+class ScratchFiles {
  public:
-  ScratchDir();
+  ScratchFiles();
 
   const std::string& path() const { return dir_.path(); }
   std::string operator/(std::string_view name) const;
@@ -272,6 +274,8 @@ class TermSession {
   testing::AssertionResult KeypadRestored() const;
   // Ended, and all of the above, and not in the alternate screen.
   testing::AssertionResult TerminalSane();
+  // The check at the end of a run: it ends with `expected`, and the terminal is sane.
+  testing::AssertionResult EndsSane(ExitStatus expected, Ms timeout = kDefaultTimeout);
 
  private:
   friend struct SessionCallbacks;
