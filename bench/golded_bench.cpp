@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The insertion bench: the real program on a pseudo-terminal inserts into a message of
 // 100 MB, and its peak memory and time are set beside their targets: peak RSS at most
-// 16 MB, time at most twice that of cp copying the same file. Beside it, for scale, the
-// same replacement done by hand as the rewrite must do it: cp, sync (the new message is
-// flushed to disk) and mv over the message (the old one goes). Two shapes: the closing
+// 16 MB, time at most 1.3 x the same replacement done by hand as the rewrite must do it:
+// cp, sync (the new message is flushed to disk) and mv over the message (the old one
+// goes). Beside it, for scale, cp alone. Two shapes: the closing
 // lines at the end (every line looked at) and at the start (the rest copied through).
 // Each run starts from the same message, written, flushed and in the page cache.
 //
@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kMaxRssMb = 16;
-constexpr double kMaxTimeRatio = 2;
+constexpr double kMaxTimeRatio = 1.3;  // x the durable copy by hand
 
 struct Args {
   std::string bin = BORVANTE_BIN;
@@ -178,15 +178,15 @@ int main(int argc, char** argv) {
       rss.push_back(r.rssMb);
     }
     const double peak = *std::max_element(rss.begin(), rss.end());
-    const double ratio = Median(prog) / Median(copy);
+    const double ratio = Median(prog) / Median(byHand);
     std::printf("%ld MB message, closing lines %s (medians of %d runs):\n", a.mb, closingFirst ? "first" : "last",
                 a.runs);
     std::printf("  peak RSS      %7.1f MB   target <= %.0f MB                 %s\n", peak, kMaxRssMb,
                 Verdict(peak <= kMaxRssMb));
-    std::printf("  insertion     %7.3f s    cp %.3f s: %.2f x, target <= %.0f x   %s\n", Median(prog),
-                Median(copy), ratio, kMaxTimeRatio, Verdict(ratio <= kMaxTimeRatio));
-    std::printf("  for scale: cp, sync and mv by hand %.3f s: the insertion takes %.2f x\n", Median(byHand),
-                Median(prog) / Median(byHand));
+    std::printf("  insertion     %7.3f s    cp, sync and mv by hand %.3f s: %.2f x, target <= %.1f x   %s\n",
+                Median(prog), Median(byHand), ratio, kMaxTimeRatio, Verdict(ratio <= kMaxTimeRatio));
+    std::printf("  for scale: cp alone %.3f s: the insertion takes %.2f x\n", Median(copy),
+                Median(prog) / Median(copy));
     ok = ok && peak <= kMaxRssMb && ratio <= kMaxTimeRatio;
   }
   fs::remove_all(dir);

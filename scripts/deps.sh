@@ -79,6 +79,7 @@ figlet cmd:figlet
 toilet cmd:toilet
 time file:/usr/bin/time
 strace cmd:strace
+dialog cmd:dialog
 EOF
       ;;
     package) cat <<'EOF'

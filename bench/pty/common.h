@@ -54,6 +54,7 @@ struct Args {
   std::string figlet = "/usr/bin/figlet";
   std::string timeBin = "/usr/bin/time";
   std::string strace = "/usr/bin/strace";
+  std::string dialog = "/usr/bin/dialog";
   // The program as a default build links it (statically), on which the start-up and memory
   // figures are judged; the shim's runs need `bin` linked dynamically. Empty: `bin` for all.
   std::string builtBin;

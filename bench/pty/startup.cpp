@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "bench/pty/startup.h"
 
+#include <fstream>
+
+#include "bench/pty/figlet.h"
+
 namespace ptybench {
 
 bool FirstScreenShown(const e2e::TermSession& s) { return s.CursorVisible() && s.Find("TEXTO").has_value(); }
 
-StartRun StartAndEnd(const std::string& program, const std::string& dir) {
+StartRun StartAndEnd(const std::vector<std::string>& argvIn, const std::string& dir, const ScreenDone& done) {
   int master = -1, slave = -1;
   OpenPty(master, slave);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
@@ -15,8 +19,10 @@ StartRun StartAndEnd(const std::string& program, const std::string& dir) {
   std::vector<char*> envp;
   for (auto& e : envs) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string bin = program;
-  char* argv[] = {bin.data(), nullptr};
+  std::vector<std::string> argvCopy = argvIn;
+  std::vector<char*> argv;
+  for (auto& arg : argvCopy) argv.push_back(arg.data());
+  argv.push_back(nullptr);
 
   char slaveName[64];
   if (ttyname_r(slave, slaveName, sizeof slaveName) != 0) throw std::runtime_error("ttyname");
@@ -33,18 +39,15 @@ StartRun StartAndEnd(const std::string& program, const std::string& dir) {
   posix_spawnattr_setflags(&attrs, POSIX_SPAWN_SETSID);
 
   auto t0 = Clock::now();
-  pid_t pid = Spawn(argv, envp.data(), actions, &attrs);
+  pid_t pid = Spawn(argv.data(), envp.data(), actions, &attrs);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attrs);
   std::string got;
-  auto complete = [&] {
-    size_t box = got.find("TEXTO");
-    return box != std::string::npos && got.find("\x1b[?25h", box) != std::string::npos;
-  };
   char buf[65536];
-  while (!complete()) {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (!done(got, pid)) {
     pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 10000) <= 0) throw std::runtime_error("no first screen: " + e2e::Escape(got));
+    if (poll(&p, 1, 1) < 0 || Clock::now() > deadline) throw std::runtime_error("no first screen: " + e2e::Escape(got));
     ssize_t n = read(master, buf, sizeof buf);
     if (n > 0) got.append(buf, static_cast<size_t>(n));
     else if (n < 0 && errno != EAGAIN && errno != EINTR) throw std::runtime_error("no first screen: " + e2e::Escape(got));
@@ -64,9 +67,39 @@ StartRun StartAndEnd(const std::string& program, const std::string& dir) {
   }
   close(slave);
   close(master);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the start-up run failed");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the start-up run failed: " + argvIn[0]);
   run.cpuMs = CpuMs(usage);
+  run.maxRssKb = usage.ru_maxrss;
   return run;
+}
+
+StartRun StartAndEnd(const std::string& program, const std::string& dir) {
+  return StartAndEnd({program}, dir, [](const std::string& got, pid_t) {
+    size_t box = got.find("TEXTO");
+    return box != std::string::npos && got.find("\x1b[?25h", box) != std::string::npos;
+  });
+}
+
+StartRun DialogStartAndEnd(const Args& a, const std::string& dir) {
+  return StartAndEnd({a.dialog, "--inputbox", "TEXTO", "8", "40"}, dir,
+                     [](const std::string& got, pid_t pid) { return !got.empty() && ReadingStdin(pid); });
+}
+
+int ListingsOf(const Args& a, const std::string& program, const std::string& dir) {
+  TempFile log("strace");
+  StartAndEnd({a.strace, "-f", "-qq", "-y", "-e", "trace=getdents64", "-o", log.Path(), program}, dir,
+              [](const std::string& got, pid_t) {
+                size_t box = got.find("TEXTO");
+                return box != std::string::npos && got.find("\x1b[?25h", box) != std::string::npos;
+              });
+  std::ifstream in(log.Path());
+  const std::string listed = "<" + dir + ">";
+  int n = 0;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("getdents64(") != std::string::npos && line.find(listed) != std::string::npos &&
+        line.size() >= 4 && line.compare(line.size() - 4, 4, " = 0") == 0)
+      ++n;
+  return n;
 }
 
 long BorvantePeakKb(const Args& a, const std::string& bin) {
