@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/keys/keycode.h"
@@ -42,6 +43,10 @@ class Console {
   void WriteChar(uint8_t c);
   void WriteNum(long n);
   void WriteLn(std::string_view bytes = {});
+  // Write as a text file's console sink: standard output on the terminal goes here.
+  std::function<void(std::string_view)> AsSink() {
+    return [this](std::string_view bytes) { Write(bytes); };
+  }
 
   // Waits for one key press and consumes it whole; gives its key code.
   uint16_t ReadKey();
