@@ -119,7 +119,7 @@ class ScreenRenderer {
   }
   Look WantAt(const Screen& screen, int row, int col) const;
   RowLooks WantedRow(const Screen& screen, int row) const;
-  std::optional<Look>& Shown(int row, int col) { return Term().shown[row * kScreenCols + col]; }
+  std::optional<Look>& Shown(int row, int col) { return term_.shown[row * kScreenCols + col]; }
 
   // Appends what brings one row of the terminal up to the buffer's.
   void DrawRow(std::string& out, int row, const Screen& screen);
@@ -171,12 +171,9 @@ class ScreenRenderer {
   std::array<std::string, 17> fgParam_;       // by colour + 1 (0: the default)
   std::array<std::string, 17> bgParam_;
 
-  // What the terminal holds, and the state of a second way to draw an update: an update
-  // may be drawn two ways to keep the shorter, and turning to the other state copies none.
-  std::array<Held, 2> held_;
-  int current_ = 0;
-  Held& Term() { return held_[current_]; }
-  const Held& Term() const { return held_[current_]; }
+  // What the terminal holds. An update may be drawn two ways to keep the shorter: the
+  // second way starts from a copy of this.
+  Held term_;
   View view_;
   // The buffer as the last update left the terminal: a row whose bytes are the same is
   // shown as it is and needs no look at its cells (most keys change one cell).
