@@ -57,6 +57,7 @@ class Machine final : private BreakAndKeys {
   [[noreturn]] void Stop();  // CheckBreak's work once a stop is pending
 
   Machine* previous_;
+  ExitChain previousChain_;  // the chain handed in before this machine's
 };
 
 // The current machine; there must be one (a call without one is a programming error).
