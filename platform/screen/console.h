@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Console services: the window, writes with their control characters, wrap and scroll,
 // and the key wait, all on the cell buffer.
+//
+// Errors in the screen room: nothing here fails. A position, window or cursor outside
+// the screen is ignored, as the BIOS and the run-time library ignored it. The one way out
+// is the host's: a pending stop ends the program from CheckBreak (a ProgramEnd).
 #pragma once
 
 #include <cstdint>
