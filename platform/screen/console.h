@@ -63,6 +63,12 @@ class Console {
   // window's right column.
   void Put(uint8_t c);
   static bool Acts(uint8_t c);  // CR, LF, BS or BEL: Put does something else than draw it
+  // The calls to the host. UBSan checks a call through an interface by reading the
+  // object's type table behind a pipe of its own; a run with every descriptor in use
+  // (which must still end in order) leaves it none, and it then reports the host as
+  // broken. The host is a reference fixed at construction, so the check is left out.
+  __attribute__((no_sanitize("vptr"))) void HostCheckBreak() { host_.CheckBreak(); }
+  __attribute__((no_sanitize("vptr"))) Keystroke HostWaitKey() { return host_.WaitKey(); }
   // One row down; below the window's bottom row the window scrolls up instead.
   void LineFeed();
   Screen& screen_;
