@@ -246,18 +246,16 @@ std::string ScreenRenderer::Update(Screen& screen) {
     std::optional<EraseFrom> erase;
     if (ErasesToEnd() && std::count(changed.begin(), changed.end(), true) > 1) erase = BestErase(screen);
     std::optional<std::string> erased;
-    Held afterErase;  // what the terminal holds once the erase way is sent
     if (erase) {
-      const Held before = term_;
+      other_ = term_;
       erased = DrawRows(screen, changed, erase, std::string::npos);
-      afterErase = term_;
-      term_ = before;
+      term_.Swap(other_);  // back to what the terminal holds; other_ is what the erase leaves
     }
     std::optional<std::string> cells =
         DrawRows(screen, changed, std::nullopt, erased ? erased->size() : std::string::npos);
     if (!cells) {
       cells = std::move(erased);
-      term_ = afterErase;
+      term_.Swap(other_);
     }
     body += *cells;
   }

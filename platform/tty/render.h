@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/tty/cursor_move.h"
 #include "platform/tty/cursor_style.h"
@@ -90,6 +91,13 @@ class ScreenRenderer {
     Pen sgr;  // the terminal's current SGR state
     CursorAt cursor;
     bool moved = false;  // the cursor was sent somewhere during this update
+    // Cell by cell, so that no second whole state is made on the stack.
+    void Swap(Held& other) {
+      shown.swap(other.shown);
+      std::swap(sgr, other.sgr);
+      std::swap(cursor, other.cursor);
+      std::swap(moved, other.moved);
+    }
   };
   // The part of the buffer the terminal shows: its top-left cell.
   struct View {
@@ -172,8 +180,9 @@ class ScreenRenderer {
   std::array<std::string, 17> bgParam_;
 
   // What the terminal holds. An update may be drawn two ways to keep the shorter: the
-  // second way starts from a copy of this.
+  // erase way is drawn first and its outcome kept in other_, one copy of term_.
   Held term_;
+  Held other_;
   View view_;
   // The buffer as the last update left the terminal: a row whose bytes are the same is
   // shown as it is and needs no look at its cells (most keys change one cell).
