@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 // ERRORS: a run-time error ends the program with a framed report in Spanish at the top
 // of a cleared screen, in place of the run-time library's one-line message.
+//
+// Errors in the modules: as the DOS units had them. A fault in the program's own logic
+// (a box with no room for its text, no memory for a string) is RunError with the run-time
+// library's code, reported here. Nothing else in the modules fails.
 #pragma once
 
 #include <cstdint>

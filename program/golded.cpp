@@ -105,8 +105,7 @@ void Borvante::PrepareGolded() {
 }
 
 void Borvante::OpenBannerFile() {
-  platform::Console& crt = platform::M().crt;
-  T.Assign(StdFile, [&crt](std::string_view s) { crt.Write(s); });
+  T.Assign(StdFile, platform::M().crt.AsSink());
   if (!BannerFile.Known()) return;  // there is no work file: told when it could not be made
   // Read and write: appending looks at the file's last bytes for a Ctrl-Z.
   const int fd = OpenOwnFile(StdFile, BannerFile.id, O_RDWR | O_APPEND);

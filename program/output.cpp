@@ -28,8 +28,7 @@ void Borvante::OpenOutput() {
   if (Golded) {
     OpenBannerFile();  // which tells of its own failures
   } else {
-    platform::Console& crt = platform::M().crt;
-    T.Assign(StdFile, [&crt](std::string_view s) { crt.Write(s); });
+    T.Assign(StdFile, platform::M().crt.AsSink());
     // A file that appears between the two opens is appended to, not emptied.
     if (!T.Append()) T.AppendOrCreate();
     if (!T.IsOpen()) platform::M().Tell(OpenFailed(StdFile) + ": " + ToldReason(T.LastError()));

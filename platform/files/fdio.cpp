@@ -117,7 +117,7 @@ bool WaitReady(int fd, short events) {
   sigset_t old;
   pthread_sigmask(SIG_BLOCK, &stops, &old);
   sigset_t inside = old;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&inside, sig);
+  for (int sig : kStopSignals) sigdelset(&inside, sig);
   const struct timespec now {};
   bool ready = false;
   int error = 0;

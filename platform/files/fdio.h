@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Descriptor I/O the file units share: opens, reads and writes that retry after a signal
 // only while no stop is pending, and waits that a stop cuts short.
+//
+// Errors in the files room: a call gives false (a descriptor: -1) with errno set to why,
+// and a TextFile keeps that errno for LastError. Nothing here prints, throws or ends the
+// program: the caller decides and words the failure (through the lang room's reasons).
+// EINTR means a break, SIGTERM or SIGHUP cut a wait short.
 #pragma once
 
 #include <sys/stat.h>

@@ -93,12 +93,9 @@ bool ReadListing(const std::string& dir, Listing& into, bool keep) {
 }
 
 // The entry of `dir` whose name equals `comp` ignoring the case of a to z; none if none.
-// `known`: the directory's state, when the caller has just asked for it.
-std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view comp,
-                                            const struct stat* known = nullptr) {
+std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view comp) {
   struct stat st;
-  if (known) st = *known;
-  else if (::stat(dir.c_str(), &st) != 0) return std::nullopt;
+  if (::stat(dir.c_str(), &st) != 0) return std::nullopt;
   if (!S_ISDIR(st.st_mode)) return std::nullopt;
   Listing* listing = nullptr;
   for (Listing& l : g_kept)
@@ -154,25 +151,12 @@ std::string Resolve(std::string_view name, bool& found) {
   }
   found = false;
 
-  // The next most usual: the directory is written exactly, only the last name differs.
-  const size_t lastSlash = whole.rfind('/');
-  const std::string leaf = lastSlash == std::string::npos ? whole : whole.substr(lastSlash + 1);
-  if (!leaf.empty() && leaf != "." && leaf != "..") {
-    const std::string parent = lastSlash == std::string::npos ? "." : lastSlash == 0 ? "/" : whole.substr(0, lastSlash);
-    struct stat pst;
-    if (::stat(parent.c_str(), &pst) == 0 && S_ISDIR(pst.st_mode)) {
-      const std::optional<std::string> match = FindIgnoringCase(parent, leaf, &pst);
-      found = match.has_value();
-      if (lastSlash == std::string::npos) return match.value_or(whole);
-      return whole.substr(0, lastSlash + 1) + match.value_or(leaf);
-    }
-  }
-
   std::string out;
   out.reserve(name.size());
   size_t pos = 0;
   bool first = true;
   bool matching = true;
+  bool exactSoFar = true;  // every name so far exists as written
   while (true) {
     size_t slash = name.find('/', pos);
     std::string_view comp =
@@ -182,9 +166,12 @@ std::string Resolve(std::string_view name, bool& found) {
       out += comp;
     } else {
       std::string exact = out + std::string(comp);
-      if (Exists(exact)) {
+      // Written exactly up to the last name, the whole name was just looked for.
+      const bool last = slash == std::string_view::npos;
+      if (!(last && exactSoFar) && Exists(exact)) {
         out = std::move(exact);
       } else {
+        exactSoFar = false;
         const std::string dir = first ? std::string(".") : out;
         const std::optional<std::string> match = FindIgnoringCase(dir, comp);
         if (match) {

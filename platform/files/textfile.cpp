@@ -370,23 +370,9 @@ uint8_t TextFile::ReadChar() {
   return static_cast<uint8_t>(impl_->buf[impl_->pos++]);
 }
 
-bool TextFile::Write(uint8_t c) {
-  // A banner comes one character at a time: while the buffer has room the byte goes
-  // straight into it, as Put would put it there.
-  if (impl_ && impl_->mode == Impl::Mode::kOutput && !impl_->console && !impl_->device && !impl_->hold &&
-      impl_->pos < kBufferSize) {
-    impl_->buf[impl_->pos++] = static_cast<char>(c);
-    return true;
-  }
-  const char b = static_cast<char>(c);
-  return Write(std::string_view(&b, 1));
-}
-
 bool TextFile::Write(std::string_view s) {
   if (!impl_ || impl_->mode != Impl::Mode::kOutput) return false;
   return impl_->Put(s.data(), s.size());
 }
-
-bool TextFile::WriteLn() { return Write(std::string_view("\r\n", 2)); }
 
 }  // namespace platform

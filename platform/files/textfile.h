@@ -57,10 +57,9 @@ class TextFile {
 
   uint8_t ReadChar();  // the next byte; 0x1A at the end or on a failure
 
-  // Writing; buffered, and written at once on a device.
-  bool Write(uint8_t c);
+  // Writing; buffered, and written at once on a device. A line ends with the CR LF the
+  // caller writes.
   bool Write(std::string_view s);
-  bool WriteLn();  // CR LF
 
  private:
   struct Impl;

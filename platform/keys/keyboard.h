@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The keyboard: PC keystrokes decoded from the bytes a terminal sends.
+//
+// Errors in the keys room: none are raised. Bytes that make no key are consumed without
+// giving one, and "no keystroke" is an empty optional; the caller learns why (a stop, a
+// hang-up) from the pending stop, never from here.
 #pragma once
 
 #include <cstdint>

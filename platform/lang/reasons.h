@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Why a file operation failed, in the language of the program's lines on standard
 // error: Spanish in its own words, or English as the C library tells it.
+//
+// Errors in the lang room: none are raised. It words the errno values the other rooms
+// give back. An environment that names no language or codeset gets the default one, and
+// an errno without words of its own is named by its number.
 #pragma once
 
 #include <string>

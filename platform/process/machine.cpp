@@ -11,9 +11,16 @@ namespace {
 Machine* g_current = nullptr;
 }
 
-Machine::Machine() : previous_(g_current) { g_current = this; }
+// The exit chain works on the current machine's state, console and flag.
+Machine::Machine()
+    : previous_(g_current), previousChain_(HandExitChain({&exit, &crt, &ending})) {
+  g_current = this;
+}
 
-Machine::~Machine() { g_current = previous_; }
+Machine::~Machine() {
+  HandExitChain(previousChain_);
+  g_current = previous_;
+}
 
 Machine& M() {
   if (!g_current) {

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The PC the program runs on: screen, console, keyboard, arguments and program end.
 // One machine is current at a time; the program's modules reach it through M().
+//
+// Errors in the process room: the program ends by a ProgramEnd (Halt, RunError, a stop
+// acted upon, a fault), which only RunProgram catches before the exit chain runs. A
+// failure the user must hear of, but that does not end the run, is a Tell: one line on
+// standard error once the terminal is back, and exit code 1. A misuse of the room itself
+// (no current machine, no exit chain) is a programming error: a line, then abort.
 #pragma once
 
 #include <cstdio>
@@ -57,6 +63,7 @@ class Machine final : private BreakAndKeys {
   [[noreturn]] void Stop();  // CheckBreak's work once a stop is pending
 
   Machine* previous_;
+  ExitChain previousChain_;  // the chain handed in before this machine's
 };
 
 // The current machine; there must be one (a call without one is a programming error).

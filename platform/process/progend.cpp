@@ -6,21 +6,44 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "platform/process/machine.h"
+#include "platform/screen/console.h"
 
 extern "C" const char __executable_start;  // the load address of the program image (GNU ld)
 
 namespace platform {
 
+namespace {
+
+ExitChain g_chain;
+
+// The chain handed in; its state, console and flag are all set.
+const ExitChain& Chain() {
+  if (!g_chain.state || !g_chain.crt || !g_chain.ending) {
+    std::fputs("borvante: internal error: no exit chain was handed in\n", stderr);
+    std::abort();
+  }
+  return g_chain;
+}
+
+}  // namespace
+
+ExitChain HandExitChain(ExitChain chain) {
+  const ExitChain before = g_chain;
+  g_chain = chain;
+  return before;
+}
+
 void Halt(int code) { throw ProgramEnd{code}; }
 
 void RunErrorAt(uint8_t code, ErrorAddress where) {
-  M().exit.ErrorAddr = where;
+  Chain().state->ErrorAddr = where;
   throw ProgramEnd{code};
 }
 
@@ -43,36 +66,37 @@ static std::string Hex4(uint16_t v) {
 }
 
 int RunExitChain() {
-  Machine& m = M();
-  m.ending = true;
-  while (ExitProcedure p = m.exit.ExitProc) {
-    m.exit.ExitProc = nullptr;
+  const ExitChain& chain = Chain();
+  ExitState& exit = *chain.state;
+  *chain.ending = true;
+  while (ExitProcedure p = exit.ExitProc) {
+    exit.ExitProc = nullptr;
     try {
       p();
     } catch (const ProgramEnd& e) {
       // A Halt inside an exit procedure sets the code; the chain goes on.
-      m.exit.ExitCode = static_cast<int16_t>(e.code);
+      exit.ExitCode = static_cast<int16_t>(e.code);
     }
   }
-  if (m.exit.ErrorAddr) {
-    const ErrorAddress a = *m.exit.ErrorAddr;
-    m.crt.WriteLn("Runtime error " + std::to_string(m.exit.ExitCode) + " at " + Hex4(a.segment) +
-                  ":" + Hex4(a.offset) + ".");
+  if (exit.ErrorAddr) {
+    const ErrorAddress a = *exit.ErrorAddr;
+    chain.crt->WriteLn("Runtime error " + std::to_string(exit.ExitCode) + " at " + Hex4(a.segment) +
+                       ":" + Hex4(a.offset) + ".");
   }
-  return m.exit.ExitCode & 0xFF;
+  return exit.ExitCode & 0xFF;
 }
 
 int RunProgram(const std::function<void()>& body) {
-  Machine& m = M();
+  ExitState& exit = *Chain().state;
   try {
     body();
-    m.exit.ExitCode = 0;
+    exit.ExitCode = 0;
   } catch (const ProgramEnd& e) {
-    m.exit.ExitCode = static_cast<int16_t>(e.code);
+    exit.ExitCode = static_cast<int16_t>(e.code);
   } catch (const std::bad_alloc&) {
     // The heap gave out somewhere the program did not ask for memory itself.
-    m.exit.ExitCode = 203;
-    m.exit.ErrorAddr = ErrorAddress{};
+    exit.ExitCode = 203;
+    exit.ErrorAddr = ErrorAddress{};
   }
   return RunExitChain();
 }
@@ -104,9 +128,9 @@ void OnFault(int sig, siginfo_t* info, void* context) {
 #elif defined(__aarch64__)
   if (context) pc = reinterpret_cast<const void*>(static_cast<ucontext_t*>(context)->uc_mcontext.pc);
 #endif
-  Machine& m = M();
-  m.exit.ExitCode = static_cast<int16_t>(g_faultStatus);
-  m.exit.ErrorAddr = AddressOf(pc);
+  ExitState& exit = *Chain().state;
+  exit.ExitCode = static_cast<int16_t>(g_faultStatus);
+  exit.ErrorAddr = AddressOf(pc);
   int status = RunExitChain();
   if (g_finish) g_finish(status);
   _exit(status);

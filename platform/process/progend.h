@@ -22,6 +22,22 @@ struct ExitState {
   std::optional<ErrorAddress> ErrorAddr;  // set only when a run-time error ended the program
 };
 
+class Console;
+
+// What the end of the program works on, handed in by the machine that is current: its
+// end-of-program state, the console the library's error line goes to, and the flag that
+// turns breaks off once the end has begun.
+struct ExitChain {
+  ExitState* state = nullptr;
+  Console* crt = nullptr;
+  bool* ending = nullptr;
+};
+
+// Makes `chain` the one that RunError, RunProgram, RunExitChain and the fault handlers
+// work on, and gives the one handed in before. There must be one when they run (a call
+// without one is a programming error).
+ExitChain HandExitChain(ExitChain chain);
+
 // Unwinds the program to RunProgram, which then runs the exit chain. Nothing else catches it.
 struct ProgramEnd {
   int code;

@@ -5,7 +5,6 @@
 #include <signal.h>
 
 #include <csignal>
-#include <initializer_list>
 
 namespace platform {
 
@@ -26,11 +25,19 @@ inline void SetStopAtLeast(int stop) {
 // begins, so the program reaches its next console write or key wait and ends there.
 inline bool StopPending() { return g_pendingStop != kNoStop; }
 
-// SIGINT, SIGTERM and SIGHUP: the signals that make a stop pending.
+// The signals that make a stop pending: Ctrl-C, SIGTERM and SIGHUP.
+inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The stop `sig` asks for; kNoStop for a signal that is not one of kStopSignals.
+constexpr PendingStop StopFor(int sig) {
+  return sig == SIGINT ? kBreak : sig == SIGTERM ? kTerminate : sig == SIGHUP ? kHangup : kNoStop;
+}
+
+// kStopSignals as a signal set.
 inline sigset_t StopSignalSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+  for (int sig : kStopSignals) sigaddset(&set, sig);
   return set;
 }
 

@@ -101,7 +101,7 @@ void Console::Put(uint8_t c) {
 }
 
 void Console::Write(std::string_view bytes) {
-  host_.CheckBreak();
+  HostCheckBreak();
   Screen& s = screen_;
   const uint8_t attr = TextAttr;
   for (size_t i = 0; i < bytes.size();) {
@@ -123,7 +123,7 @@ void Console::Write(std::string_view bytes) {
 }
 
 void Console::WriteChar(uint8_t c) {
-  host_.CheckBreak();
+  HostCheckBreak();
   Put(c);
 }
 
@@ -136,9 +136,9 @@ void Console::WriteLn(std::string_view bytes) {
 }
 
 uint16_t Console::ReadKey() {
-  host_.CheckBreak();
+  HostCheckBreak();
   // The whole key is consumed: an extended key leaves no second half behind.
-  return KeyCode(host_.WaitKey());
+  return KeyCode(HostWaitKey());
 }
 
 }  // namespace platform

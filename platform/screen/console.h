@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Console services: the window, writes with their control characters, wrap and scroll,
 // and the key wait, all on the cell buffer.
+//
+// Errors in the screen room: nothing here fails. A position, window or cursor outside
+// the screen is ignored, as the BIOS and the run-time library ignored it. The one way out
+// is the host's: a pending stop ends the program from CheckBreak (a ProgramEnd).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/keys/keycode.h"
@@ -42,6 +47,10 @@ class Console {
   void WriteChar(uint8_t c);
   void WriteNum(long n);
   void WriteLn(std::string_view bytes = {});
+  // Write as a text file's console sink: standard output on the terminal goes here.
+  std::function<void(std::string_view)> AsSink() {
+    return [this](std::string_view bytes) { Write(bytes); };
+  }
 
   // Waits for one key press and consumes it whole; gives its key code.
   uint16_t ReadKey();
@@ -54,6 +63,12 @@ class Console {
   // window's right column.
   void Put(uint8_t c);
   static bool Acts(uint8_t c);  // CR, LF, BS or BEL: Put does something else than draw it
+  // The calls to the host. UBSan checks a call through an interface by reading the
+  // object's type table behind a pipe of its own; a run with every descriptor in use
+  // (which must still end in order) leaves it none, and it then reports the host as
+  // broken. The host is a reference fixed at construction, so the check is left out.
+  __attribute__((no_sanitize("vptr"))) void HostCheckBreak() { host_.CheckBreak(); }
+  __attribute__((no_sanitize("vptr"))) Keystroke HostWaitKey() { return host_.WaitKey(); }
   // One row down; below the window's bottom row the window scrolls up instead.
   void LineFeed();
   Screen& screen_;

@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Code page 437: the glyph of every byte, and the byte of a typed character.
+//
+// Errors in the text room: none are raised. Every input has a result, and what cannot be
+// read or mapped is said in it (a decoded character with `ok` false and the bytes to
+// drop, -1 for no byte, a character without a byte left out). No errno, no exception.
 #pragma once
 
 #include <cstdint>

@@ -112,7 +112,7 @@ std::string ScreenRenderer::SgrDelta(Pen from, Pen to) const {
 
 // Either changes what differs, or resets and sets what is needed, whichever is shorter.
 ScreenRenderer::PenChange ScreenRenderer::ChangePen(Pen need, bool blank) const {
-  const Pen now = Term().sgr;
+  const Pen now = term_.sgr;
   Pen change = need, fresh = need;
   if (blank) {  // only the background matters; keep the rest as it is
     change.fg = now.fg;
@@ -137,7 +137,7 @@ std::optional<std::string> ScreenRenderer::Bridge(int row, int fromCol, int toCo
   std::string out;
   for (int c = fromCol; c < toCol; ++c) {
     const uint8_t ch = CharAt(screen, row, c);
-    if (Term().shown[row * kScreenCols + c] != LookOf(ch, Term().sgr)) return std::nullopt;
+    if (term_.shown[row * kScreenCols + c] != LookOf(ch, term_.sgr)) return std::nullopt;
     out += glyphBytes_[ch];
   }
   return out;
@@ -146,10 +146,10 @@ std::optional<std::string> ScreenRenderer::Bridge(int row, int fromCol, int toCo
 // The cheapest way to (row, col); the cursor is known to stand there afterwards.
 std::string ScreenRenderer::MoveTo(int row, int col, const Screen& screen, bool glyphFollows) {
   std::string bytes = CheapestMove(
-      Term().cursor, row, col, opt_.rows, glyphFollows,
+      term_.cursor, row, col, opt_.rows, glyphFollows,
       [&](int r, int fromCol, int toCol) { return Bridge(r, fromCol, toCol, screen); });
-  Term().cursor = CursorAt{.known = true, .wrapPending = false, .row = row, .col = col};
-  if (!bytes.empty()) Term().moved = true;
+  term_.cursor = CursorAt{.known = true, .wrapPending = false, .row = row, .col = col};
+  if (!bytes.empty()) term_.moved = true;
   return bytes;
 }
 
@@ -183,9 +183,9 @@ std::string ScreenRenderer::Start() {
     out.append(static_cast<size_t>(opt_.rows), '\n');
   }
   out += "\x1b[H";
-  Term().sgr = Pen{};
-  Term().cursor = CursorAt{.known = true};
-  Term().shown.fill(std::nullopt);
+  term_.sgr = Pen{};
+  term_.cursor = CursorAt{.known = true};
+  term_.shown.fill(std::nullopt);
   drawnValid_ = false;
   clear_ = false;
   return out;
@@ -195,16 +195,16 @@ void ScreenRenderer::Resize(int cols, int rows, bool reported) {
   opt_.cols = std::max(cols, 0);
   opt_.rows = std::max(rows, 0);
   opt_.sizeReported = reported;
-  Term().shown.fill(std::nullopt);
+  term_.shown.fill(std::nullopt);
   drawnValid_ = false;
   clear_ = true;
-  Term().cursor.known = false;  // a terminal may move its cursor when it reflows
-  Term().cursor.wrapPending = false;
+  term_.cursor.known = false;  // a terminal may move its cursor when it reflows
+  term_.cursor.wrapPending = false;
 }
 
 void ScreenRenderer::Forget() {
   Resize(opt_.cols, opt_.rows, opt_.sizeReported);
-  Term().sgr = Pen{};
+  term_.sgr = Pen{};
   styleSent_ = {};
   cursorVisible_ = true;
   keypadDue_ = true;  // the reset took the keypad mode too
@@ -212,16 +212,16 @@ void ScreenRenderer::Forget() {
 
 std::string ScreenRenderer::Update(Screen& screen) {
   std::string body;
-  Term().moved = false;
+  term_.moved = false;
   if (keypadDue_) {
     body = opt_.caps.smkx;
     keypadDue_ = false;
   }
   if (clear_) {
     body += "\x1b[0m\x1b[H\x1b[2J";
-    Term().sgr = Pen{};
-    Term().cursor = CursorAt{.known = true};
-    Term().moved = true;
+    term_.sgr = Pen{};
+    term_.cursor = CursorAt{.known = true};
+    term_.moved = true;
     clear_ = false;
   }
   const View view = ViewFor(screen);
@@ -247,17 +247,15 @@ std::string ScreenRenderer::Update(Screen& screen) {
     if (ErasesToEnd() && std::count(changed.begin(), changed.end(), true) > 1) erase = BestErase(screen);
     std::optional<std::string> erased;
     if (erase) {
-      // Drawn on a copy of what the terminal holds; the original stays for the other way.
-      held_[1 - current_] = held_[current_];
-      current_ = 1 - current_;
+      other_ = term_;
       erased = DrawRows(screen, changed, erase, std::string::npos);
-      current_ = 1 - current_;
+      term_.Swap(other_);  // back to what the terminal holds; other_ is what the erase leaves
     }
     std::optional<std::string> cells =
         DrawRows(screen, changed, std::nullopt, erased ? erased->size() : std::string::npos);
     if (!cells) {
       cells = std::move(erased);
-      current_ = 1 - current_;  // the terminal holds what the erase left
+      term_.Swap(other_);
     }
     body += *cells;
   }
@@ -271,7 +269,7 @@ std::string ScreenRenderer::Update(Screen& screen) {
   if (show) place = MoveTo(cursorRow, cursorCol, screen, false);
 
   std::string out;
-  if (!body.empty() && cursorVisible_ && (Term().moved || !show)) {
+  if (!body.empty() && cursorVisible_ && (term_.moved || !show)) {
     out = kHide;
     cursorVisible_ = false;
   }
@@ -304,7 +302,7 @@ std::string ScreenRenderer::Update(Screen& screen) {
 
 std::string ScreenRenderer::Finish(const Screen& screen) {
   std::string out = "\x1b[0m";
-  Term().sgr = Pen{};
+  term_.sgr = Pen{};
   if (!styleSent_.empty()) {
     out += DefaultCursorStyle(opt_.cursor);
     styleSent_ = {};

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/tty/cursor_move.h"
 #include "platform/tty/cursor_style.h"
@@ -90,6 +91,13 @@ class ScreenRenderer {
     Pen sgr;  // the terminal's current SGR state
     CursorAt cursor;
     bool moved = false;  // the cursor was sent somewhere during this update
+    // Cell by cell, so that no second whole state is made on the stack.
+    void Swap(Held& other) {
+      shown.swap(other.shown);
+      std::swap(sgr, other.sgr);
+      std::swap(cursor, other.cursor);
+      std::swap(moved, other.moved);
+    }
   };
   // The part of the buffer the terminal shows: its top-left cell.
   struct View {
@@ -119,7 +127,7 @@ class ScreenRenderer {
   }
   Look WantAt(const Screen& screen, int row, int col) const;
   RowLooks WantedRow(const Screen& screen, int row) const;
-  std::optional<Look>& Shown(int row, int col) { return Term().shown[row * kScreenCols + col]; }
+  std::optional<Look>& Shown(int row, int col) { return term_.shown[row * kScreenCols + col]; }
 
   // Appends what brings one row of the terminal up to the buffer's.
   void DrawRow(std::string& out, int row, const Screen& screen);
@@ -171,12 +179,10 @@ class ScreenRenderer {
   std::array<std::string, 17> fgParam_;       // by colour + 1 (0: the default)
   std::array<std::string, 17> bgParam_;
 
-  // What the terminal holds, and the state of a second way to draw an update: an update
-  // may be drawn two ways to keep the shorter, and turning to the other state copies none.
-  std::array<Held, 2> held_;
-  int current_ = 0;
-  Held& Term() { return held_[current_]; }
-  const Held& Term() const { return held_[current_]; }
+  // What the terminal holds. An update may be drawn two ways to keep the shorter: the
+  // erase way is drawn first and its outcome kept in other_, one copy of term_.
+  Held term_;
+  Held other_;
   View view_;
   // The buffer as the last update left the terminal: a row whose bytes are the same is
   // shown as it is and needs no look at its cells (most keys change one cell).

@@ -8,10 +8,10 @@
 namespace platform {
 
 void ScreenRenderer::PenFor(std::string& out, uint8_t ch, Pen need) {
-  if (Shows(Term().sgr, ch) == need) return;
+  if (Shows(term_.sgr, ch) == need) return;
   PenChange pen = ChangePen(need, IsBlank(ch));
   out += pen.bytes;
-  Term().sgr = pen.pen;
+  term_.sgr = pen.pen;
 }
 
 // A glyph in the terminal's bottom-right cell would scroll it (am without xenl): the
@@ -30,7 +30,7 @@ void ScreenRenderer::DrawCorner(std::string& out, int row, const RowLooks& wante
   out += glyphBytes_[before];
   Shown(row, last) = wanted[last];
   Shown(row, last - 1) = wanted[last - 1];
-  Term().cursor = CursorAt{.known = true, .row = row, .col = last};
+  term_.cursor = CursorAt{.known = true, .row = row, .col = last};
 }
 
 int ScreenRenderer::DrawRun(std::string& out, int row, const RowLooks& wanted, int from, int changedEnd,
@@ -66,17 +66,17 @@ void ScreenRenderer::DrawRow(std::string& out, int row, const Screen& screen) {
   // last visible column it never matches a cell; at the terminal's last column it means
   // a pending wrap. A pending wrap from the row above puts the next glyph at column 0:
   // until something is drawn here, that state stays as it is.
-  const bool viaWrap = Term().cursor.wrapPending && Term().cursor.row + 1 == row && row < opt_.rows;
-  int at = Term().cursor.known && Term().cursor.row == row ? Term().cursor.col : viaWrap ? 0 : -1;
+  const bool viaWrap = term_.cursor.wrapPending && term_.cursor.row + 1 == row && row < opt_.rows;
+  int at = term_.cursor.known && term_.cursor.row == row ? term_.cursor.col : viaWrap ? 0 : -1;
   bool wrapIn = viaWrap;
   auto leave = [&] {
     if (at < 0 || wrapIn) return;
-    Term().cursor.known = at < opt_.cols;
+    term_.cursor.known = at < opt_.cols;
     // Without am the cursor stays in the last column, where a terminal that wraps anyway
     // would hold a pending wrap: neither is relied upon.
-    Term().cursor.wrapPending = !Term().cursor.known && opt_.sizeReported && opt_.caps.am;
-    Term().cursor.row = row;
-    Term().cursor.col = at;
+    term_.cursor.wrapPending = !term_.cursor.known && opt_.sizeReported && opt_.caps.am;
+    term_.cursor.row = row;
+    term_.cursor.col = at;
   };
   // The terminal's bottom-right cell, where a glyph would scroll, is drawn apart.
   const bool corner = CornerScrolls() && row == opt_.rows - 1 && VisibleCols() == opt_.cols && opt_.cols > 0;
@@ -127,7 +127,7 @@ std::optional<ScreenRenderer::EraseFrom> ScreenRenderer::BestErase(const Screen&
       const Look want = WantAt(screen, r, c);
       const long w = static_cast<long>(glyphBytes_[CharAt(screen, r, c)].size());
       all += w;
-      if (Term().shown[r * kScreenCols + c] != want) changed += w;
+      if (term_.shown[r * kScreenCols + c] != want) changed += w;
       if (want.glyph == ' ' && !want.pen.reverse) blank[want.pen.bg] += w;
     }
     for (int paper = 0; paper < kPapers; ++paper) {

@@ -5,8 +5,11 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 
 #include "platform/process/stop.h"
 
@@ -14,17 +17,20 @@ namespace platform {
 
 namespace {
 
-constexpr int kSignalList[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
+// The stop signals first, then those of the terminal alone.
+constexpr auto kSignalList = [] {
+  std::array<int, std::size(kStopSignals) + 3> list{};
+  size_t n = 0;
+  for (int sig : kStopSignals) list[n++] = sig;
+  for (int sig : {SIGWINCH, SIGTSTP, SIGCONT}) list[n++] = sig;
+  return list;
+}();
 
 // The set whose handlers are in place; the handlers reach it through this.
 std::atomic<TerminalSignals*> s_installed{nullptr};
 static_assert(std::atomic<TerminalSignals*>::is_always_lock_free &&
                   std::atomic<int>::is_always_lock_free,
               "signal handlers need lock-free atomics");
-
-PendingStop StopFor(int sig) {
-  return sig == SIGINT ? kBreak : sig == SIGTERM ? kTerminate : kHangup;
-}
 
 }  // namespace
 
@@ -112,6 +118,7 @@ struct TerminalSignals::Handlers {
 };
 
 bool TerminalSignals::Install(SuspendHooks& hooks) {
+  static_assert(kSignalList.size() == kCount);
   if (hooks_) return false;
   SignalsBlocked blocked;  // no handler runs before the set is complete
   TerminalSignals* none = nullptr;
@@ -168,8 +175,7 @@ void TerminalSignals::Uninstall() {
     sigemptyset(&one);
     sigaddset(&one, sig);
     timespec now{0, 0};
-    if (sigtimedwait(&one, nullptr, &now) == sig &&
-        (sig == SIGINT || sig == SIGTERM || sig == SIGHUP))
+    if (sigtimedwait(&one, nullptr, &now) == sig && StopFor(sig) != kNoStop)
       SetStopAtLeast(StopFor(sig));
   }
 }

@@ -2,6 +2,12 @@
 // The tty itself: shows the cell buffer on the controlling terminal and reads its keys.
 // What to send is the renderer's business and what the bytes mean the key decoder's;
 // this owns the descriptor, the terminal modes and the waits.
+//
+// Errors in the tty room: setting up gives false when it cannot be done (no terminal,
+// one already open), and the caller words it. Once open nothing fails aloud: a terminal
+// that hung up gets no more bytes and makes the stop kHangup pending, which the program
+// acts upon at its next console write or key wait. An unknown terminal gets only what
+// every ANSI terminal has. The renderer is pure and cannot fail.
 #pragma once
 
 #include <sys/types.h>

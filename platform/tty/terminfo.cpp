@@ -41,7 +41,7 @@ TermCaps ReadTermCaps(const std::string& term) {
   if (setupterm(term.c_str(), STDOUT_FILENO, &err) != OK || err != 1) return caps;
   caps.entry = true;
   // Read through term.h's names for the entry's own slots: tigetstr and tigetflag would
-  // first build ncurses' table of every capability name (5 us of a 0.8 ms start).
+  // first build ncurses' table of every capability name, which the start does not need.
   caps.cursorAddressing = Has(cursor_address);
   caps.bce = back_color_erase > 0;
   caps.ed = Has(clr_eos);

@@ -125,7 +125,7 @@ TEST_F(TextFileTest, AppendCutsTheFinalCtrlZWithinTheLast128Bytes) {
     TextFile t;
     t.Assign("OUT.TXT");
     ASSERT_TRUE(t.Append());
-    EXPECT_TRUE(t.Write('N'));
+    EXPECT_TRUE(t.Write("N"));
     EXPECT_TRUE(t.Close());
     EXPECT_EQ(Get("out.txt"), c.after) << testing::PrintToString(c.content);
   }
@@ -138,7 +138,7 @@ TEST_F(TextFileTest, AppendLeavesTheAccessTimeAlone) {
   auto appendN = [] {
     TextFile t;
     t.Assign("out.txt");
-    return t.Append() && t.Write('N') && t.Close();
+    return t.Append() && t.Write("N") && t.Close();
   };
   Put("out.txt", "ABC\x1A");
   const timespec times[2] = {{1000000, 0}, {0, UTIME_OMIT}};  // read long before its change
@@ -167,7 +167,7 @@ TEST_F(TextFileTest, AppendNeedsAnExistingFileRewriteCreatesOne) {
   mode_t old = umask(022);
   ASSERT_TRUE(t.Rewrite());
   EXPECT_TRUE(t.Write("linea"));
-  EXPECT_TRUE(t.WriteLn());
+  EXPECT_TRUE(t.Write("\r\n"));
   EXPECT_TRUE(t.Close());
   umask(old);
   EXPECT_EQ(Get("NEW.TXT"), "linea\r\n");
@@ -188,7 +188,7 @@ TEST_F(TextFileTest, WritesAreBufferedOnDiskAndLargeWritesArrive) {
   for (int i = 0; i < 3000; ++i) {
     std::string piece = "linea " + std::to_string(i);
     EXPECT_TRUE(t.Write(piece));
-    EXPECT_TRUE(t.WriteLn());
+    EXPECT_TRUE(t.Write("\r\n"));
     expected += piece + "\r\n";
   }
   EXPECT_LT(Get("BIG.TXT").size(), expected.size());  // the rest waits for Close
@@ -280,7 +280,7 @@ TEST_F(TextFileTest, OperationsOutsideTheirModeJustFail) {
   t.Assign("IN.TXT");
   ASSERT_TRUE(t.Reset());
   EXPECT_FALSE(t.Write("x"));
-  EXPECT_FALSE(t.WriteLn());
+  EXPECT_FALSE(t.Write("\r\n"));
   EXPECT_EQ(t.ReadChar(), 'a');  // the file is still fine for reading
   EXPECT_TRUE(t.Close());
   EXPECT_FALSE(t.Close());
@@ -332,7 +332,7 @@ TEST_F(TextFileTest, RedirectedStandardOutputGetsTheBytesUnchanged) {
       Redirect r(STDOUT_FILENO, fds[1]);
       TextFile t;
       t.Assign("", console);
-      results = {t.Rewrite(), !t.ToConsole(), t.Write(bytes), t.WriteLn(), t.Close(),
+      results = {t.Rewrite(), !t.ToConsole(), t.Write(bytes), t.Write("\r\n"), t.Close(),
                  fcntl(STDOUT_FILENO, F_GETFD) != -1,  // closing left the stream open
                  t.Append(),  // an empty name is standard output for appending too
                  t.Write("+"), t.Close()};
@@ -375,7 +375,7 @@ TEST_F(TextFileTest, StandardOutputOnATerminalGoesThroughTheConsole) {
     Redirect r(STDOUT_FILENO, pty.slave);
     TextFile t;
     t.Assign("", [&m](std::string_view s) { m.crt.Write(s); });
-    results = {t.Rewrite(), t.ToConsole(), t.Write("AB\xDB"), t.WriteLn(), t.Write("C"), t.Close()};
+    results = {t.Rewrite(), t.ToConsole(), t.Write("AB\xDB"), t.Write("\r\n"), t.Write("C"), t.Close()};
   }
   EXPECT_EQ(results, std::vector<bool>(6, true));
   EXPECT_EQ(m.screen.Char(4, 2), 'A');
@@ -465,7 +465,7 @@ TEST_F(TextFileKinds, AFifoAsOutputFileIsWrittenOnlyWhileItHasAReader) {
     if (t.Append() || t.LastError() != ENXIO) return 1;
     if (t.Rewrite() || t.LastError() != ENXIO) return 2;
     const int reader = open("OUT", O_RDONLY | O_NONBLOCK);
-    if (!t.Append() || !t.Write("banner") || !t.WriteLn()) return 3;
+    if (!t.Append() || !t.Write("banner") || !t.Write("\r\n")) return 3;
     char buf[16];
     if (read(reader, buf, sizeof buf) != 8 || std::string(buf, 8) != "banner\r\n") return 4;
     close(reader);
@@ -531,7 +531,7 @@ TEST_F(TextFileKinds, ANamedTerminalGoesThroughTheConsole) {
       ASSERT_TRUE(append ? t.Append() : t.Rewrite());
       EXPECT_TRUE(t.ToConsole());
       EXPECT_TRUE(t.Write("\x1B\x1B" "c\xDB"));  // a crafted BORVANTE.CFG's reset among the bytes
-      EXPECT_TRUE(t.WriteLn());
+      EXPECT_TRUE(t.Write("\r\n"));
       EXPECT_TRUE(t.Close());
       EXPECT_EQ(seen, "\x1B\x1B" "c\xDB\r\n");
       EXPECT_EQ(pty.Received(50), "");
@@ -564,7 +564,7 @@ TEST(TextFileBytes, OneAtATimeEqualsAllAtOnce) {
     if (std::string_view(name) == "whole") {
       EXPECT_TRUE(f.Write(bytes));
     } else {
-      for (char c : bytes) EXPECT_TRUE(f.Write(static_cast<uint8_t>(c)));
+      for (char c : bytes) EXPECT_TRUE(f.Write(std::string_view(&c, 1)));
     }
     EXPECT_TRUE(f.Close());
   }

@@ -130,5 +130,20 @@ TEST_F(Signals, WhatCameWhileBlockedBecomesAPendingStop) {
   EXPECT_EQ(hooks_.stops + hooks_.resumes, 0);
 }
 
+// The stop signals are one list: the terminal's handlers cover each, and only those
+// make a stop pending.
+TEST(StopSignals, OneListForEverySet) {
+  const sigset_t stops = StopSignalSet(), terminal = TerminalSignalSet();
+  for (int sig = 1; sig < NSIG; ++sig) {
+    SCOPED_TRACE(testing::Message() << "signal " << sig);
+    const bool stop = sigismember(&stops, sig) == 1;
+    EXPECT_EQ(StopFor(sig) != kNoStop, stop);
+    if (stop) {
+      EXPECT_EQ(sigismember(&terminal, sig), 1);
+    }
+  }
+  EXPECT_EQ(sigismember(&stops, SIGWINCH), 0);
+}
+
 }  // namespace
 }  // namespace platform
