@@ -165,10 +165,6 @@ TEST_F(Golded, EachFailureIsToldAsWhatHappened) {
   p = std::make_unique<borvante::Borvante>();
   Sandbox::Write("golded.msg", kMessage);
   Collect(kBanners);
-  // A console write before the descriptors run out: UndefinedBehaviorSanitizer checks the
-  // console's call to the machine the first time it sees it with a pipe, and without a
-  // descriptor for that pipe it takes the machine for a broken object.
-  t.m.crt.Write("");
   std::vector<int> spent;
   for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) spent.push_back(fd);
   ASSERT_EQ(errno, EMFILE);
