@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The driver: the first screen, the configuration and command line, the font, then the
+// input loop of box, banner and prompt, and the end.
 #include "modules/errors.h"
 #include "modules/paracaja.h"
 #include "modules/recuadro.h"

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The configuration file and the command line: the drawing characters, shadow, font,
+// output file and the help screen.
 #include "platform/text/ascii.h"
 #include "platform/text/cp437.h"
 #include "platform/process/machine.h"
