@@ -25,12 +25,6 @@ namespace {
 
 constexpr std::array<uint8_t, 3> kStandardChars = {0x20, 0xB2, 0xDB};  // space, ▓, █
 
-// Why a read or write failed, in the messages' language (the C library's text follows
-// its own locale, which this tool never sets).
-std::string Reason(Lang lang, int error) {
-  return lang == Lang::kSpanish ? borvante::SpanishReason(error) : std::string(std::strerror(error));
-}
-
 std::string Joined(const std::vector<std::string>& parts, std::string_view between) {
   std::string out;
   for (const std::string& p : parts) {
@@ -202,7 +196,7 @@ int Run(const Options& o, Lang lang, const platform::RunEnv& run, int inFd, int 
   Drawer drawer(o, std::move(*font), std::move(palette), OutputWidth(o, outFd), sink);
   const auto writeFailed = [&] {
     if (sink.Error() == EPIPE) return 0;  // the reader has all it wanted
-    err += ErrLine(Say(lang, Msg::kWriteFailed, {Reason(lang, sink.Error())}));
+    err += ErrLine(Say(lang, Msg::kWriteFailed, {borvante::Reason(sink.Error(), lang == Lang::kSpanish)}));
     return 1;
   };
 
@@ -217,7 +211,7 @@ int Run(const Options& o, Lang lang, const platform::RunEnv& run, int inFd, int 
   }
   if (!sink.Flush()) return writeFailed();
   if (lines.Failed()) {
-    err += ErrLine(Say(lang, Msg::kReadFailed, {Reason(lang, lines.Error())}));
+    err += ErrLine(Say(lang, Msg::kReadFailed, {borvante::Reason(lines.Error(), lang == Lang::kSpanish)}));
     return 1;
   }
   return 0;
