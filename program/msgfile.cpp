@@ -77,8 +77,7 @@ bool LineEndScan::Feed(std::string_view bytes) {
 
 std::string_view LineEndScan::Result() const { return !known_ && afterCr_ ? "\r" : end_; }
 
-std::vector<std::string> BannerLines(std::string_view file) {
-  const std::string_view text = file.substr(0, file.find(kCtrlZ));
+std::vector<std::string> CrLines(std::string_view text) {
   std::vector<std::string> lines;
   for (size_t pos = 0; pos < text.size();) {
     const size_t cr = text.find('\r', pos);
@@ -92,6 +91,8 @@ std::vector<std::string> BannerLines(std::string_view file) {
   }
   return lines;
 }
+
+std::vector<std::string> BannerLines(std::string_view file) { return CrLines(file.substr(0, file.find(kCtrlZ))); }
 
 MessageRewrite::MessageRewrite(std::vector<std::string> banners, std::string lineEnd, Out out)
     : banners_(std::move(banners)), lineEnd_(std::move(lineEnd)), out_(std::move(out)) {}

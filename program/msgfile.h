@@ -33,8 +33,11 @@ class LineEndScan {
   std::string_view end_ = "\r\n";
 };
 
-// The lines of the banner file as a text file is read: a line ends at CR (an LF right
-// after it belongs to the line end) and the file at its first Ctrl-Z.
+// The lines of `text` as a text file's are read: a line ends at CR, and an LF right after
+// it belongs to the line end.
+std::vector<std::string> CrLines(std::string_view text);
+
+// The lines of the banner file as a text file is read: CrLines up to its first Ctrl-Z.
 std::vector<std::string> BannerLines(std::string_view file);
 
 // The message rewritten as it streams by: fed its bytes in pieces of any size, it tells

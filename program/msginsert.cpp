@@ -12,6 +12,7 @@
 #include "platform/files/fdio.h"
 #include "platform/files/filelock.h"
 #include "platform/files/names.h"
+#include "program/msgfile.h"
 #include "program/msgrewrite.h"
 
 namespace borvante {
@@ -133,19 +134,7 @@ Insertion InsertIntoMessage(std::string_view name, const std::vector<std::string
 
 std::vector<std::string> WorkFileLines(std::string_view file) {
   const size_t end = file.find_last_not_of('\x1A');
-  const std::string_view text = file.substr(0, end == std::string_view::npos ? 0 : end + 1);
-  std::vector<std::string> lines;
-  for (size_t pos = 0; pos < text.size();) {
-    const size_t cr = text.find('\r', pos);
-    if (cr == std::string_view::npos) {
-      lines.emplace_back(text.substr(pos));
-      break;
-    }
-    lines.emplace_back(text.substr(pos, cr - pos));
-    pos = cr + 1;
-    if (pos < text.size() && text[pos] == '\n') ++pos;
-  }
-  return lines;
+  return CrLines(file.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
 void ReplaceCtrlZ(std::vector<std::string>& rows, char standIn) {
