@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/borvante_support.h"
+#include "tests/support/plain_env.h"
 #include "tests/support/spawn.h"
 
 namespace {
@@ -33,23 +34,12 @@ struct Ran {
   std::string out, err;
 };
 
-// The environment the pty harness gives the program, so both find the same files.
-std::map<std::string, std::string> BaseEnv(const ScratchFiles& dir) {
-  std::map<std::string, std::string> env = {{"PATH", "/usr/local/bin:/usr/bin:/bin"},
-                                            {"HOME", dir / "home"},
-                                            {"LANG", "C.UTF-8"},
-                                            {"XDG_DATA_DIRS", dir / "xdg-data-dirs"}};
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-    if (const char* v = std::getenv(name)) env[name] = v;
-  return env;
-}
-
 // Runs `program` in `dir` with `input` on standard input; when `firstLine` is set, only
 // the first line of its output is read before the pipe is closed.
 Ran RunIn(const ScratchFiles& dir, const std::string& program, const std::vector<std::string>& args,
           std::string_view input = {}, std::map<std::string, std::string> extraEnv = {}, bool firstLine = false) {
   dir.Write(".stdin", input);
-  std::map<std::string, std::string> envMap = BaseEnv(dir);
+  std::map<std::string, std::string> envMap = PlainEnv(dir);
   for (auto& [k, v] : extraEnv) envMap[k] = v;
   std::vector<std::string> argv = {program};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -213,7 +203,7 @@ TEST(BannerTool, OnATerminalItFitsTheTerminalsWidth) {
 // after two minutes is killed.
 Ran Bounded(const ScratchFiles& dir, const std::vector<std::string>& args, const std::string& input, rlim_t limit,
             const std::map<std::string, std::string>& env = {}) {
-  std::map<std::string, std::string> envMap = BaseEnv(dir);
+  std::map<std::string, std::string> envMap = PlainEnv(dir);
   for (const auto& [k, v] : env) envMap[k] = v;
   std::vector<std::string> argv = {ToolBin()};
   argv.insert(argv.end(), args.begin(), args.end());

@@ -12,6 +12,7 @@
 
 #include "tests/support/borvante_support.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/message_text.h"
 #include "tests/support/pty/harness.h"
 
 namespace {
@@ -53,11 +54,7 @@ const std::string kMarkedMessage =
     "--- GoldED+/LNX 1.1.5\n"
     " * Origin: La BBS de Juan (2:341/14)\n";
 
-std::string Fixture(const std::string& name) {
-  const auto bytes = ReadFile(BorvanteSourceDir() + "/tests/fixtures/fidomsg/" + name);
-  if (!bytes) throw std::runtime_error("missing fixture " + name);
-  return *bytes;
-}
+using testing_support::FidoFixture;
 
 std::string WithLineEnd(const std::string& text, const std::string& eol) {
   std::string out;
@@ -92,13 +89,13 @@ TEST(Golded, BannersGoJustBeforeTheClosingLinesInTheMessagesLineEnds) {
     std::string first_closing;  // the start of the first closing line
     std::string eol;
   };
-  const std::string msg7 = Fixture("fsc0065-3kt-msg7-tagline.txt");
+  const std::string msg7 = FidoFixture("fsc0065-3kt-msg7-tagline.txt");
   const Case cases[] = {
       {"LF, as a Linux editor writes it", "golded.msg", "/fgolded.msg", kMessage, "... Si",
        "\n"},
       {"CR LF, last line unended", "GOLDED.MSG", "/fGolded.Msg", WithLineEnd(msg7, "\r\n"),
        "... If", "\r\n"},
-      {"CR, as packed", "golded.msg", "/fGOLDED.MSG", Fixture("fsc0065-3kt-msg1-bare-tearline.txt"),
+      {"CR, as packed", "golded.msg", "/fGOLDED.MSG", FidoFixture("fsc0065-3kt-msg1-bare-tearline.txt"),
        "---", "\r"},
       {"LF with the editor's hard line marks", "golded.msg", "/fgolded.msg", kMarkedMessage, "... Si", "\n"},
   };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/plain_env.h"
 #include "tests/support/pty/harness.h"
 #include "tests/support/spawn.h"
 
@@ -25,12 +26,7 @@ struct Ran {
 // Runs `argv` in `dir` with nothing on standard input and the harness's plain
 // environment (and `env`); standard output and error apart.
 inline Ran RunIn(const ScratchFiles& dir, std::vector<std::string> argv, const std::map<std::string, std::string>& env = {}) {
-  std::map<std::string, std::string> all = {{"PATH", "/usr/local/bin:/usr/bin:/bin"},
-                                            {"HOME", dir / "home"},
-                                            {"LANG", "C.UTF-8"},
-                                            {"XDG_DATA_DIRS", dir / "xdg-data-dirs"}};
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-    if (const char* v = std::getenv(name)) all[name] = v;
+  std::map<std::string, std::string> all = PlainEnv(dir);
   for (const auto& [k, v] : env) all[k] = v;
   testing_support::SpawnSpec spec;
   spec.argv = std::move(argv);

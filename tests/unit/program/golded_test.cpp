@@ -9,15 +9,16 @@
 #include <algorithm>
 #include <optional>
 
-#include "tests/support/editor_readback.h"
-#include "tests/support/other_user.h"
-#include "tests/support/scoped_env.h"
+#include "platform/lang/reasons.h"
 #include "platform/text/cp437.h"
 #include "program/msgfile.h"
 #include "program/msgtime.h"
-#include "platform/lang/reasons.h"
-#include "tests/support/program_support.h"
+#include "tests/support/editor_readback.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/message_text.h"
+#include "tests/support/other_user.h"
+#include "tests/support/program_support.h"
+#include "tests/support/scoped_env.h"
 
 using testing_support::AsUser;
 using testing_support::kIntruder;
@@ -43,18 +44,7 @@ const std::string kInserted =
     "Hola a todos\n > lo que dijo otro\n\nAB<<\n  \n\n... mi tagline\n--- GoldED+/LNX 1.1.5\n"
     " * Origin: Un nodo (2:341/1)\n";
 
-std::string Replace(std::string_view s, std::string_view from, std::string_view to) {
-  std::string out;
-  for (size_t i = 0; i < s.size();) {
-    if (s.compare(i, from.size(), from) == 0) {
-      out += to;
-      i += from.size();
-    } else {
-      out += s[i++];
-    }
-  }
-  return out;
-}
+using testing_support::ReplaceAll;
 
 std::vector<std::string> Entries(const fs::path& dir = ".") {
   std::vector<std::string> names;
@@ -375,7 +365,7 @@ TEST_F(Golded, EveryRowComesBackFromTheEditor) {
           for (std::string& row : rows)  // the editor's blank line
             if (!m.marker.empty() && row.find_first_not_of(' ') == std::string::npos) row.clear();
 
-          const std::string original = Replace(m.text, "\n", eol);
+          const std::string original = ReplaceAll(m.text, "\n", eol);
           Sandbox::Write("golded.msg", original);
           args.back() = "/fgolded.msg";
           t.input.keys.clear();

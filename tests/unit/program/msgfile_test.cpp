@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "program/msgfile.h"
+#include "tests/support/message_text.h"
 
 using borvante::BannerLines;
 using borvante::InsertBanners;
@@ -15,24 +13,8 @@ using borvante::LineEndScan;
 
 namespace {
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::filesystem::path(BORVANTE_SOURCE_DIR) / "tests/fixtures/fidomsg" / name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string Replace(std::string s, std::string_view from, std::string_view to) {
-  std::string out;
-  for (size_t i = 0; i < s.size();) {
-    if (s.compare(i, from.size(), from) == 0) {
-      out += to;
-      i += from.size();
-    } else {
-      out += s[i++];
-    }
-  }
-  return out;
-}
+using testing_support::FidoFixture;
+using testing_support::ReplaceAll;
 
 TEST(MessageLines, Markers) {
   struct Case {
@@ -129,14 +111,14 @@ TEST(MessageRewrite, RealMessages) {
                  Case{"fsc0065-3kt-msg7-tagline.txt", "... If is"},
                  Case{"ftnpacket-46984d00-echomail.txt", "--- CrashWrite"},
                  Case{"goldedplus-usr-tagline-example.txt", "... tagline"}}) {
-    const std::string original = Fixture(c.file);
+    const std::string original = FidoFixture(c.file);
     const std::string own = LineEndOf(original) == "\n" ? "\n" : "\r";
     for (std::string end : {std::string("\r"), std::string("\n"), std::string("\r\n")}) {
-      std::string msg = Replace(original, own, end);
+      std::string msg = ReplaceAll(original, own, end);
       size_t at = msg.rfind(c.firstClosing, 0) == 0 ? 0 : msg.find(end + c.firstClosing);
       ASSERT_NE(at, std::string::npos) << c.file;
       if (at > 0) at += end.size();
-      std::string expected = msg.substr(0, at) + Replace(kBanners, "\r\n", end) + msg.substr(at);
+      std::string expected = msg.substr(0, at) + ReplaceAll(kBanners, "\r\n", end) + msg.substr(at);
       if (msg.compare(msg.size() - end.size(), end.size(), end) != 0) expected += end;
       for (size_t chunk : kChunks)
         EXPECT_EQ(InsertBanners(msg, kBanners, chunk), expected)
