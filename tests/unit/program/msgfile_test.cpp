@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-
 #include "program/msgfile.h"
 #include "tests/support/message_text.h"
 
