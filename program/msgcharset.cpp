@@ -1,26 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "program/msgcharset.h"
 
-#include "platform/lang/codeset.h"
-
 #include <iconv.h>
 
-#include <cstdlib>
-
+#include "platform/lang/codeset.h"
+#include "platform/process/runenv.h"
 #include "platform/text/ascii.h"
-#include "platform/tty/charset.h"
 #include "platform/text/cp437.h"
+#include "platform/tty/charset.h"
 #include "program/rowbytes.h"
 
 namespace borvante {
 
 namespace {
-
-// A set variable: an empty one counts as unset, as the C library takes the locale's.
-std::string_view Variable(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::string_view(v) : std::string_view();
-}
 
 bool IsCp437(std::string_view codeset) {
   std::string c;
@@ -63,8 +55,8 @@ RowCharset::RowCharset(std::string_view codeset) {
 
 RowCharset RowCharset::ForEditor(bool utf8) {
   if (BytesFor(RowPlace::kMessage, utf8) == RowBytes::kUtf8) return RowCharset("UTF-8");
-  const std::string_view forced = Variable(kCharsetVariable);
-  return RowCharset(forced.empty() ? LocaleCodesetName() : std::string(forced));
+  const std::string forced = platform::EnvValue(kCharsetVariable);  // empty counts as unset
+  return RowCharset(forced.empty() ? LocaleCodesetName() : forced);
 }
 
 std::string RowCharset::Convert(std::string_view cp437) const {

@@ -9,6 +9,16 @@ namespace ptybench {
 
 bool FirstScreenShown(const e2e::TermSession& s) { return s.CursorVisible() && s.Find("TEXTO").has_value(); }
 
+namespace {
+
+// borvante's first screen is complete once the update that shows the box shows the cursor.
+bool BoxShown(const std::string& got, pid_t) {
+  const size_t box = got.find("TEXTO");
+  return box != std::string::npos && got.find("\x1b[?25h", box) != std::string::npos;
+}
+
+}  // namespace
+
 StartRun StartAndEnd(const std::vector<std::string>& argvIn, const std::string& dir, const ScreenDone& done) {
   int master = -1, slave = -1;
   OpenPty(master, slave);
@@ -73,12 +83,7 @@ StartRun StartAndEnd(const std::vector<std::string>& argvIn, const std::string& 
   return run;
 }
 
-StartRun StartAndEnd(const std::string& program, const std::string& dir) {
-  return StartAndEnd({program}, dir, [](const std::string& got, pid_t) {
-    size_t box = got.find("TEXTO");
-    return box != std::string::npos && got.find("\x1b[?25h", box) != std::string::npos;
-  });
-}
+StartRun StartAndEnd(const std::string& program, const std::string& dir) { return StartAndEnd({program}, dir, BoxShown); }
 
 StartRun DialogStartAndEnd(const Args& a, const std::string& dir) {
   return StartAndEnd({a.dialog, "--inputbox", "TEXTO", "8", "40"}, dir,
@@ -88,10 +93,7 @@ StartRun DialogStartAndEnd(const Args& a, const std::string& dir) {
 int ListingsOf(const Args& a, const std::string& program, const std::string& dir) {
   TempFile log("strace");
   StartAndEnd({a.strace, "-f", "-qq", "-y", "-e", "trace=getdents64", "-o", log.Path(), program}, dir,
-              [](const std::string& got, pid_t) {
-                size_t box = got.find("TEXTO");
-                return box != std::string::npos && got.find("\x1b[?25h", box) != std::string::npos;
-              });
+              BoxShown);
   std::ifstream in(log.Path());
   const std::string listed = "<" + dir + ">";
   int n = 0;
